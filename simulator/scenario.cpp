@@ -1,0 +1,214 @@
+#include "simulator/scenario.h"
+
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+bool ParseUnsigned(std::string_view text, std::uint64_t& value) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+bool ParseDouble(std::string_view text, double& value) {
+  // std::from_chars for double is not available everywhere yet; strtod on a copy is locale-safe
+  // enough for the digits and '.' this format uses.
+  const std::string copy(text);
+  char* end = nullptr;
+  value = std::strtod(copy.c_str(), &end);
+  return !copy.empty() && end == copy.c_str() + copy.size();
+}
+
+bool ParseBool(std::string_view text, bool& value) {
+  if (text == "yes" || text == "true" || text == "1") return value = true, true;
+  if (text == "no" || text == "false" || text == "0") return value = false, true;
+  return false;
+}
+
+// "2.1.4.0": four parts, most significant first, one byte each.
+bool ParseVersion(std::string_view text, std::uint32_t& value) {
+  value = 0;
+  for (int part = 0; part < 4; ++part) {
+    const auto dot = text.find('.');
+    std::uint64_t number = 0;
+    if ((part < 3) == (dot == std::string_view::npos)) return false;
+    if (!ParseUnsigned(text.substr(0, dot), number) || number > 255) return false;
+    value = (value << 8) | static_cast<std::uint32_t>(number);
+    text = part < 3 ? text.substr(dot + 1) : std::string_view{};
+  }
+  return true;
+}
+
+bool ParseChip(std::string_view text, ChipKind& chip) {
+  if (text == "taliq") return chip = ChipKind::Taliq, true;
+  if (text == "talqm") return chip = ChipKind::TalqM, true;
+  if (text == "morva") return chip = ChipKind::Morva, true;
+  if (text == "none") return chip = ChipKind::None, true;
+  return false;
+}
+
+// "48 10 77 3F": bytes in hex, stored from the key's address on.
+bool ParseEepromBytes(std::string_view address, std::string_view text, ChannelSpec& channel) {
+  std::uint64_t start = 0;
+  if (!ParseUnsigned(address, start) || start > 255) return false;
+  std::istringstream words{std::string(text)};
+  std::string word;
+  while (words >> word) {
+    std::uint64_t byte = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), byte, 16);
+    if (error != std::errc{} || end != word.data() + word.size() || byte > 255 || start > 255) return false;
+    channel.eeprom[static_cast<std::uint8_t>(start++)] = static_cast<std::uint8_t>(byte);
+  }
+  return true;
+}
+
+template <typename T>
+bool Unsigned(std::string_view text, T& field, std::uint64_t maximum) {
+  std::uint64_t value = 0;
+  if (!ParseUnsigned(text, value) || value > maximum) return false;
+  field = static_cast<T>(value);
+  return true;
+}
+
+bool SetAdapterKey(std::string_view key, std::string_view value, AdapterSpec& adapter) {
+  if (key == "serial") return adapter.serial = std::string(value), !value.empty() && value.size() <= 14;
+  if (key == "description") return adapter.description = std::string(value), value.size() <= 61;
+  if (key == "type") return Unsigned(value, adapter.type, d2xx::kType232H);
+  if (key == "flags") {
+    std::uint32_t flags = 0;
+    if (!Unsigned(value, flags, 0xFFFFFFFF)) return false;
+    adapter.flags = flags;
+    return true;
+  }
+  if (key == "channel_b") return ParseBool(value, adapter.hasChannelB);
+  if (key == "unplug_at") return ParseDouble(value, adapter.unplugAt);
+  if (key == "replug_after") return ParseDouble(value, adapter.replugAfter);
+  return false;
+}
+
+bool SetChannelKey(std::string_view key, std::string_view value, ChannelSpec& channel) {
+  SignalSpec& s = channel.signal;
+  MorvaIdentity& m = channel.morva;
+  FaultSpec& f = channel.faults;
+  const std::pair<std::string_view, double*> numbers[] = {
+      {"speed", &s.speed},
+      {"amplitude_mv", &s.amplitudeMv},
+      {"sin_amplitude_error", &s.sinAmplitudeError},
+      {"cos_amplitude_error", &s.cosAmplitudeError},
+      {"sin_offset_mv", &s.sinOffsetMv},
+      {"cos_offset_mv", &s.cosOffsetMv},
+      {"noise_mv", &s.noiseMv},
+      {"reference_spacing", &s.referenceSpacing},
+      {"max_spi_clock_hz", &channel.maxSpiClockHz},
+      {"temperature_c", &m.temperatureC},
+      {"calibration_seconds", &m.calibrationSeconds},
+  };
+  for (const auto& [name, field] : numbers) {
+    if (key == name) return ParseDouble(value, *field);
+  }
+  const std::pair<std::string_view, bool*> flags[] = {
+      {"in_use", &channel.inUse},
+      {"drop_answers", &f.dropAnswers},
+      {"no_sync_answer", &f.noSyncAnswer},
+      {"silent_chip", &f.silentChip},
+  };
+  for (const auto& [name, field] : flags) {
+    if (key == name) return ParseBool(value, *field);
+  }
+  if (key == "chip") return ParseChip(value, channel.chip);
+  if (key == "hwa_pins") return Unsigned(value, channel.hwaPins, 15);
+  if (key == "fail_write") return Unsigned(value, f.failWrite, 0xFFFFFFFF);
+  if (key == "fail_read") return Unsigned(value, f.failRead, 0xFFFFFFFF);
+  if (key == "app_version") return ParseVersion(value, m.appVersion);
+  if (key == "boot_version") return ParseVersion(value, m.bootVersion);
+  if (key == "module_serial") return Unsigned(value, m.serialNumber, 0xFFFFFFFF);
+  if (key.starts_with("eeprom.")) return ParseEepromBytes(key.substr(7), value, channel);
+  return false;
+}
+
+}  // namespace
+
+std::uint32_t AdapterSpec::EffectiveFlags() const {
+  if (flags) return *flags;
+  const bool highSpeed = type == d2xx::kType2232H || type == d2xx::kType4232H || type == d2xx::kType232H;
+  return highSpeed ? d2xx::kFlagHighSpeed : 0u;
+}
+
+Scenario Scenario::Default() { return Scenario{.adapters = {AdapterSpec{}}}; }
+
+bool ParseScenario(std::string_view text, Scenario& scenario, std::string& error) {
+  Scenario parsed;
+  ChannelSpec* channel = nullptr;
+  int lineNumber = 0;
+  auto fail = [&](const std::string& what) {
+    error = "line " + std::to_string(lineNumber) + ": " + what;
+    return false;
+  };
+  while (!text.empty()) {
+    ++lineNumber;
+    const auto newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = Trim(line);
+    if (line.empty()) continue;
+
+    if (line.front() == '[') {
+      if (line.back() != ']') return fail("a section name ends with ']'");
+      const std::string_view section = Trim(line.substr(1, line.size() - 2));
+      if (section == "adapter") {
+        parsed.adapters.emplace_back();
+        parsed.adapters.back().serial = "SX24000" + std::to_string(parsed.adapters.size());
+        channel = nullptr;
+      } else if (section == "channel A" || section == "channel B") {
+        if (parsed.adapters.empty()) return fail("[" + std::string(section) + "] needs an [adapter] before it");
+        AdapterSpec& adapter = parsed.adapters.back();
+        channel = section.back() == 'A' ? &adapter.channelA : &adapter.channelB;
+      } else {
+        return fail("unknown section [" + std::string(section) + "]");
+      }
+      continue;
+    }
+
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return fail("expected 'key = value'");
+    const std::string_view key = Trim(line.substr(0, equals));
+    const std::string_view value = Trim(line.substr(equals + 1));
+    if (parsed.adapters.empty()) return fail("'" + std::string(key) + "' needs an [adapter] before it");
+    const bool known = channel != nullptr ? SetChannelKey(key, value, *channel)
+                                          : SetAdapterKey(key, value, parsed.adapters.back());
+    if (!known) return fail("bad key or value '" + std::string(key) + " = " + std::string(value) + "'");
+  }
+  scenario = std::move(parsed);
+  return true;
+}
+
+bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& error) {
+  std::ifstream file(path);
+  if (!file) {
+    error = "cannot open the scenario file " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  if (ParseScenario(text.str(), scenario, error)) return true;
+  error = path + ": " + error;
+  return false;
+}
+
+}  // namespace sim

@@ -1,0 +1,88 @@
+// What the emulated adapters look like: adapters present, chips, signal, EEPROM contents, faults.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/d2xx/d2xx.h"
+
+namespace sim {
+
+enum class ChipKind { None, Taliq, TalqM, Morva };
+
+// The encoder signal at the chip's inputs.
+struct SignalSpec {
+  double speed = 0.5;               // scale movement in signal periods per second (sign: direction)
+  double amplitudeMv = 500.0;       // peak amplitude of sine and cosine at the sensor
+  double sinAmplitudeError = 0.08;  // relative error of the sine amplitude
+  double cosAmplitudeError = -0.05;
+  double sinOffsetMv = 18.0;
+  double cosOffsetMv = -12.0;
+  double noiseMv = 1.0;             // peak of a uniform noise on each ADC input
+  double referenceSpacing = 64.0;   // signal periods between reference marks; 0: no reference mark
+};
+
+// Faults a channel shows from the start; the same are available at run time.
+struct FaultSpec {
+  d2xx::Status failWrite = d2xx::kOk;  // status every write returns
+  d2xx::Status failRead = d2xx::kOk;   // status every read returns
+  bool dropAnswers = false;            // answers are lost: reads end short after the time-out
+  bool noSyncAnswer = false;           // the MPSSE does not answer unknown opcodes
+  bool silentChip = false;             // the chip never drives its data output
+};
+
+struct MorvaIdentity {
+  std::uint32_t appVersion = 0x02010400;   // v2.1.4.0
+  std::uint32_t bootVersion = 0x01000200;  // v1.0.2.0
+  std::uint32_t serialNumber = 240117;
+  double temperatureC = 34.0;              // mean temperature; it drifts around this value
+  double calibrationSeconds = 4.0;         // time from setting CALRUN until the data are ready
+};
+
+struct ChannelSpec {
+  ChipKind chip = ChipKind::None;
+  std::uint8_t hwaPins = 0;            // hardware address strapped on the chip's pins
+  double maxSpiClockHz = 12.5e6;       // above this clock the chip's answers arrive one bit late
+  SignalSpec signal;
+  MorvaIdentity morva;
+  std::map<std::uint8_t, std::uint8_t> eeprom;  // EEPROM bytes that differ from the factory image
+  FaultSpec faults;
+  bool inUse = false;                  // held by another program: listed without serial, not openable
+};
+
+inline ChannelSpec ChannelWith(ChipKind chip) {
+  ChannelSpec spec;
+  spec.chip = chip;
+  return spec;
+}
+
+struct AdapterSpec {
+  std::string serial = "SX240001";                  // channel serials append "A" and "B"
+  std::string description = "KELVOR - USB to SPI";  // channel descriptions append " A" and " B"
+  std::uint32_t type = d2xx::kType2232H;
+  std::optional<std::uint32_t> flags;               // default: the high-speed flag on high-speed types
+  bool hasChannelB = true;
+  ChannelSpec channelA = ChannelWith(ChipKind::Taliq);
+  ChannelSpec channelB = ChannelWith(ChipKind::Morva);
+  double unplugAt = -1.0;     // seconds after start; negative: never
+  double replugAfter = -1.0;  // seconds after an unplug; negative: stays away
+
+  std::uint32_t EffectiveFlags() const;
+};
+
+struct Scenario {
+  std::vector<AdapterSpec> adapters;
+
+  // One adapter "SX240001" (FT2232H) with a KV-Taliq on channel A and a Morva module on channel B.
+  static Scenario Default();
+};
+
+// Parses the scenario text format (see the README); on failure `error` names the line.
+bool ParseScenario(std::string_view text, Scenario& scenario, std::string& error);
+bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& error);
+
+}  // namespace sim

@@ -1,0 +1,403 @@
+#include "simulator/simulated_channel.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "simulator/morva_module.h"
+#include "simulator/taliq_chip.h"
+
+namespace sim {
+namespace {
+
+// In asynchronous bit-bang mode the bridge updates and samples its pins at 16 times the rate set
+// with the baud-rate call.
+constexpr double kPinSamplesPerBaud = 16.0;
+
+constexpr std::uint32_t kDriverDefaultBaud = 9600;
+constexpr std::uint8_t kDriverDefaultLatencyMs = 16;
+
+std::unique_ptr<ChipModel> MakeChip(const ChannelSpec& spec, const Clock& clock) {
+  switch (spec.chip) {
+    case ChipKind::Taliq:
+      return std::make_unique<TaliqChip>(TaliqChip::Variant::Taliq, spec, clock);
+    case ChipKind::TalqM:
+      return std::make_unique<TaliqChip>(TaliqChip::Variant::TalqM, spec, clock);
+    case ChipKind::Morva:
+      return std::make_unique<MorvaModule>(spec, clock);
+    case ChipKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+bool IsHighSpeed(std::uint32_t type) {
+  return type == d2xx::kType2232H || type == d2xx::kType4232H || type == d2xx::kType232H;
+}
+
+double Now() { return SteadySeconds(); }
+
+}  // namespace
+
+// A handle's view of one opening of the channel; after a close or an unplug it only fails.
+class SimulatedPort : public d2xx::Port {
+ public:
+  SimulatedPort(std::shared_ptr<SimulatedChannel> channel, std::uint64_t opening)
+      : channel_(std::move(channel)), opening_(opening) {}
+
+  d2xx::Status Close() override { return channel_->Close(opening_); }
+  d2xx::Status ResetDevice() override { return channel_->ResetDevice(opening_); }
+  d2xx::Status Purge(std::uint32_t mask) override { return channel_->Purge(opening_, mask); }
+  d2xx::Status SetLatencyTimer(std::uint8_t ms) override { return channel_->SetLatencyTimer(opening_, ms); }
+  d2xx::Status SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override {
+    return channel_->SetTimeouts(opening_, readMs, writeMs);
+  }
+  d2xx::Status SetUsbParameters(std::uint32_t in, std::uint32_t out) override {
+    return channel_->SetUsbParameters(opening_, in, out);
+  }
+  d2xx::Status SetFlowControl(std::uint16_t mode, std::uint8_t, std::uint8_t) override {
+    return channel_->SetFlowControl(opening_, mode);
+  }
+  d2xx::Status SetBitMode(std::uint8_t mask, std::uint8_t mode) override {
+    return channel_->SetBitMode(opening_, mask, mode);
+  }
+  d2xx::Status SetBaudRate(std::uint32_t baud) override { return channel_->SetBaudRate(opening_, baud); }
+  d2xx::Status Write(const std::uint8_t* data, std::uint32_t size, std::uint32_t& written) override {
+    return channel_->Write(opening_, data, size, written);
+  }
+  d2xx::Status Read(std::uint8_t* data, std::uint32_t size, std::uint32_t& bytesRead) override {
+    return channel_->Read(opening_, data, size, bytesRead);
+  }
+  d2xx::Status GetQueueStatus(std::uint32_t& rxBytes) override {
+    return channel_->GetQueueStatus(opening_, rxBytes);
+  }
+
+ private:
+  std::shared_ptr<SimulatedChannel> channel_;
+  const std::uint64_t opening_;
+};
+
+SimulatedChannel::SimulatedChannel(char letter, std::uint32_t deviceType, const ChannelSpec& spec,
+                                   BusTap& tap, Clock clock)
+    : letter_(letter),
+      deviceType_(deviceType),
+      spec_(spec),
+      tap_(tap),
+      clock_(std::move(clock)),
+      chip_(MakeChip(spec, clock_)),
+      slave_(chip_.get()),
+      mpsse_(slave_, deviceType, spec.maxSpiClockHz),
+      bitbang_(slave_) {
+  if (spec.faults.failWrite != d2xx::kOk) FailWrites(spec.faults.failWrite);
+  if (spec.faults.failRead != d2xx::kOk) FailReads(spec.faults.failRead);
+  if (spec.faults.dropAnswers) DropAnswers();
+  SetSyncAnswer(!spec.faults.noSyncAnswer);
+  SetChipSilent(spec.faults.silentChip);
+  PowerOn();
+}
+
+SimulatedChannel::~SimulatedChannel() = default;
+
+d2xx::Status SimulatedChannel::Open(std::shared_ptr<SimulatedChannel> self,
+                                    std::unique_ptr<d2xx::Port>& port) {
+  std::lock_guard lock(mutex_);
+  if (open_ || spec_.inUse) return d2xx::kDeviceNotOpened;
+  open_ = true;
+  ++opening_;
+  bitMode_ = d2xx::kBitModeReset;
+  baudRate_ = kDriverDefaultBaud;
+  latencyMs_ = kDriverDefaultLatencyMs;
+  readTimeoutMs_ = 0;
+  pending_.clear();
+  received_.clear();
+  port = std::make_unique<SimulatedPort>(std::move(self), opening_);
+  return d2xx::kOk;
+}
+
+bool SimulatedChannel::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+void SimulatedChannel::FailWrites(d2xx::Status status, int count) {
+  std::lock_guard lock(mutex_);
+  writeFault_ = status;
+  writeFaultCount_ = status == d2xx::kOk ? 0 : count;
+}
+
+void SimulatedChannel::FailReads(d2xx::Status status, int count) {
+  std::lock_guard lock(mutex_);
+  readFault_ = status;
+  readFaultCount_ = status == d2xx::kOk ? 0 : count;
+}
+
+void SimulatedChannel::DropAnswers(int count) {
+  std::lock_guard lock(mutex_);
+  dropAnswerCount_ = count;
+}
+
+void SimulatedChannel::SetSyncAnswer(bool answers) {
+  std::lock_guard lock(mutex_);
+  mpsse_.SetAnswerUnknownOpcodes(answers);
+}
+
+void SimulatedChannel::SetChipSilent(bool silent) {
+  std::lock_guard lock(mutex_);
+  slave_.SetSilent(silent);
+}
+
+std::uint8_t SimulatedChannel::BitMode() const {
+  std::lock_guard lock(mutex_);
+  return bitMode_;
+}
+
+std::uint32_t SimulatedChannel::BaudRate() const {
+  std::lock_guard lock(mutex_);
+  return baudRate_;
+}
+
+std::uint8_t SimulatedChannel::LatencyTimer() const {
+  std::lock_guard lock(mutex_);
+  return latencyMs_;
+}
+
+void SimulatedChannel::Unplug() {
+  std::lock_guard lock(mutex_);
+  open_ = false;
+  pending_.clear();
+  received_.clear();
+  arrived_.notify_all();
+}
+
+void SimulatedChannel::PowerOn() {
+  std::lock_guard lock(mutex_);
+  if (chip_) chip_->PowerOn();
+  slave_.Reset();
+  bitMode_ = d2xx::kBitModeReset;
+  ReleasePins();
+}
+
+void SimulatedChannel::ReleasePins() {
+  // Serial mode: the transmit line on the clock pin idles high, chip select is an input (pulled up).
+  slave_.Drive(true, true, true);
+}
+
+void SimulatedChannel::ResetEngines() {
+  pending_.clear();
+  received_.clear();
+  mpsse_.DropPartialCommand();
+  bitMode_ = d2xx::kBitModeReset;
+  ReleasePins();
+}
+
+double SimulatedChannel::SecondsPerPinSample() const {
+  return 1.0 / (static_cast<double>(baudRate_) * kPinSamplesPerBaud);
+}
+
+std::size_t SimulatedChannel::ReceiveFifoSize() const {
+  switch (deviceType_) {
+    case d2xx::kType2232C: return 384;
+    case d2xx::kType232R: return 256;
+    case d2xx::kType2232H: return 4096;
+    case d2xx::kType4232H: return 2048;
+    case d2xx::kType232H: return 1024;
+    default: return 384;
+  }
+}
+
+void SimulatedChannel::QueueAnswer(const std::vector<std::uint8_t>& bytes, double readyAt) {
+  if (bytes.empty()) return;
+  if (dropAnswerCount_ != 0) {
+    if (dropAnswerCount_ > 0) --dropAnswerCount_;
+    return;
+  }
+  // The USB pipe delivers in order: nothing overtakes what was produced before it.
+  if (!pending_.empty()) readyAt = std::max(readyAt, pending_.back().readyAt);
+  for (const std::uint8_t byte : bytes) pending_.push_back({byte, readyAt});
+}
+
+void SimulatedChannel::Advance(double now) {
+  while (!pending_.empty() && pending_.front().readyAt <= now) {
+    received_.push_back(pending_.front().value);
+    pending_.pop_front();
+  }
+  if (bitMode_ != d2xx::kBitModeAsyncBitBang || !pending_.empty()) return;
+  // While nothing is written the bridge keeps sampling the held pins until its FIFO is full.
+  const double step = SecondsPerPinSample();
+  const auto due = static_cast<std::size_t>((now - lastIdleSampleAt_) / step);
+  const std::size_t room = ReceiveFifoSize() > received_.size() ? ReceiveFifoSize() - received_.size() : 0;
+  const std::size_t count = std::min(due, room);
+  received_.insert(received_.end(), count, bitbang_.Sample());
+  lastIdleSampleAt_ = count == due ? lastIdleSampleAt_ + static_cast<double>(count) * step : now;
+}
+
+d2xx::Status SimulatedChannel::Close(std::uint64_t opening) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kOk;  // already ended by an unplug
+  open_ = false;
+  ResetEngines();
+  arrived_.notify_all();
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::ResetDevice(std::uint64_t opening) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  ResetEngines();
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::Purge(std::uint64_t opening, std::uint32_t mask) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  if (mask & d2xx::kPurgeRx) {
+    pending_.clear();
+    received_.clear();
+    lastIdleSampleAt_ = Now();
+  }
+  if (mask & d2xx::kPurgeTx) mpsse_.DropPartialCommand();
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::SetLatencyTimer(std::uint64_t opening, std::uint8_t milliseconds) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  latencyMs_ = milliseconds;
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::SetTimeouts(std::uint64_t opening, std::uint32_t readMs, std::uint32_t writeMs) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  readTimeoutMs_ = readMs;
+  (void)writeMs;  // writes never block: the emulated bridge always has room
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::SetUsbParameters(std::uint64_t opening, std::uint32_t in, std::uint32_t) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  // The transfer size is a multiple of 64 bytes from 64 bytes to 64 KiB.
+  if (in < 64 || in > 65536 || in % 64 != 0) return d2xx::kInvalidParameter;
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::SetFlowControl(std::uint64_t opening, std::uint16_t mode) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  switch (mode) {
+    case d2xx::kFlowNone:
+    case d2xx::kFlowRtsCts:
+    case d2xx::kFlowDtrDsr:
+    case d2xx::kFlowXonXoff:
+      return d2xx::kOk;
+    default:
+      return d2xx::kInvalidParameter;
+  }
+}
+
+d2xx::Status SimulatedChannel::SetBitMode(std::uint64_t opening, std::uint8_t pinMask, std::uint8_t mode) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  switch (mode) {
+    case d2xx::kBitModeReset:
+      ReleasePins();
+      break;
+    case d2xx::kBitModeAsyncBitBang:
+      Advance(Now());
+      lastIdleSampleAt_ = Now();
+      bitbang_.Enter(pinMask);
+      break;
+    case d2xx::kBitModeMpsse:
+      if (deviceType_ == d2xx::kType232R) return d2xx::kInvalidParameter;  // no MPSSE on this chip
+      mpsse_.Reset();
+      break;
+    default:
+      return d2xx::kInvalidParameter;  // synchronous, FIFO and CBUS modes are not emulated
+  }
+  bitMode_ = mode;
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::SetBaudRate(std::uint64_t opening, std::uint32_t baudRate) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  const std::uint32_t maximum = IsHighSpeed(deviceType_) ? 12'000'000 : 3'000'000;
+  if (baudRate < 183 || baudRate > maximum) return d2xx::kInvalidBaudRate;
+  Advance(Now());
+  baudRate_ = baudRate;
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::Write(std::uint64_t opening, const std::uint8_t* data, std::uint32_t size,
+                                     std::uint32_t& written) {
+  std::lock_guard lock(mutex_);
+  written = 0;
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  if (writeFaultCount_ != 0) {
+    if (writeFaultCount_ > 0) --writeFaultCount_;
+    return writeFault_;
+  }
+  tap_.Record(letter_, 'W', data, size);
+  const double now = Now();
+  Advance(now);
+  if (bitMode_ == d2xx::kBitModeMpsse) {
+    const MpsseEngine::Result result = mpsse_.Execute(data, size);
+    const double latency = result.sendImmediate ? 0.0 : latencyMs_ / 1000.0;
+    QueueAnswer(result.answer, now + result.busSeconds + latency);
+  } else if (bitMode_ == d2xx::kBitModeAsyncBitBang) {
+    std::vector<std::uint8_t> samples;
+    bitbang_.Write(data, size, samples);
+    // The bytes leave one per pin-update period, after whatever is still being clocked out.
+    const double step = SecondsPerPinSample();
+    double at = std::max(now, lastIdleSampleAt_);
+    const bool dropping = dropAnswerCount_ != 0;
+    for (const std::uint8_t sample : samples) {
+      at += step;
+      if (!dropping) pending_.push_back({sample, at});
+    }
+    if (dropping && dropAnswerCount_ > 0) --dropAnswerCount_;
+    lastIdleSampleAt_ = at;
+  }
+  // In serial mode the bytes leave on the transmit line; nothing comes back.
+  written = size;
+  arrived_.notify_all();
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::Read(std::uint64_t opening, std::uint8_t* data, std::uint32_t size,
+                                    std::uint32_t& bytesRead) {
+  std::unique_lock lock(mutex_);
+  bytesRead = 0;
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  if (readFaultCount_ != 0) {
+    if (readFaultCount_ > 0) --readFaultCount_;
+    return readFault_;
+  }
+  const double start = Now();
+  const double deadline = readTimeoutMs_ == 0 ? start + 3600.0 : start + readTimeoutMs_ / 1000.0;
+  for (;;) {
+    const double now = Now();
+    Advance(now);
+    if (received_.size() >= size || now >= deadline) break;
+    double wakeAt = deadline;
+    if (!pending_.empty()) wakeAt = std::min(wakeAt, pending_.front().readyAt);
+    if (bitMode_ == d2xx::kBitModeAsyncBitBang) wakeAt = std::min(wakeAt, now + SecondsPerPinSample() * 64);
+    arrived_.wait_for(lock, std::chrono::duration<double>(std::max(wakeAt - now, 20e-6)));
+    if (!IsCurrent(opening)) return d2xx::kIoError;
+  }
+  bytesRead = static_cast<std::uint32_t>(std::min<std::size_t>(size, received_.size()));
+  std::copy_n(received_.begin(), bytesRead, data);
+  received_.erase(received_.begin(), received_.begin() + bytesRead);
+  tap_.Record(letter_, 'R', data, bytesRead);
+  return d2xx::kOk;
+}
+
+d2xx::Status SimulatedChannel::GetQueueStatus(std::uint64_t opening, std::uint32_t& rxBytes) {
+  std::lock_guard lock(mutex_);
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  Advance(Now());
+  rxBytes = static_cast<std::uint32_t>(received_.size());
+  return d2xx::kOk;
+}
+
+}  // namespace sim

@@ -1,0 +1,120 @@
+// One channel of the emulated bridge chip: its driver-visible settings, the receive queue, the
+// MPSSE engine and the asynchronous bit-bang engine, and the chip on its SPI bus.
+// The queue runs on wall-clock time (reads really wait); the chip runs on the given clock.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/d2xx/backend.h"
+#include "simulator/bitbang_engine.h"
+#include "simulator/bus_trace.h"
+#include "simulator/chip_model.h"
+#include "simulator/mpsse_engine.h"
+#include "simulator/scenario.h"
+#include "simulator/sim_clock.h"
+#include "simulator/spi_slave.h"
+
+namespace sim {
+
+class SimulatedChannel {
+ public:
+  SimulatedChannel(char letter, std::uint32_t deviceType, const ChannelSpec& spec, BusTap& tap,
+                   Clock clock);
+  ~SimulatedChannel();
+
+  char Letter() const { return letter_; }
+  const ChannelSpec& Spec() const { return spec_; }
+
+  // Opening hands out a port; the port stays bound to this opening (see Unplug).
+  d2xx::Status Open(std::shared_ptr<SimulatedChannel> self, std::unique_ptr<d2xx::Port>& port);
+  bool IsOpen() const;
+
+  // Fault injection. A count of -1 means until cleared; a count of 0 or status 0 clears.
+  void FailWrites(d2xx::Status status, int count = -1);
+  void FailReads(d2xx::Status status, int count = -1);
+  void DropAnswers(int count = -1);
+  void SetSyncAnswer(bool answers);
+  void SetChipSilent(bool silent);
+
+  // The chip on this channel's bus, or null.
+  ChipModel* Chip() { return chip_.get(); }
+
+  // Settings as the driver last set them (for tests).
+  std::uint8_t BitMode() const;
+  std::uint32_t BaudRate() const;
+  std::uint8_t LatencyTimer() const;
+
+  // Adapter plug state: unplugging ends the current opening, plugging powers the chip up.
+  void Unplug();
+  void PowerOn();
+
+ private:
+  friend class SimulatedPort;
+
+  // Calls of an open port; `opening` identifies the opening the port belongs to.
+  d2xx::Status Close(std::uint64_t opening);
+  d2xx::Status ResetDevice(std::uint64_t opening);
+  d2xx::Status Purge(std::uint64_t opening, std::uint32_t mask);
+  d2xx::Status SetLatencyTimer(std::uint64_t opening, std::uint8_t milliseconds);
+  d2xx::Status SetTimeouts(std::uint64_t opening, std::uint32_t readMs, std::uint32_t writeMs);
+  d2xx::Status SetUsbParameters(std::uint64_t opening, std::uint32_t in, std::uint32_t out);
+  d2xx::Status SetFlowControl(std::uint64_t opening, std::uint16_t mode);
+  d2xx::Status SetBitMode(std::uint64_t opening, std::uint8_t pinMask, std::uint8_t mode);
+  d2xx::Status SetBaudRate(std::uint64_t opening, std::uint32_t baudRate);
+  d2xx::Status Write(std::uint64_t opening, const std::uint8_t* data, std::uint32_t size,
+                     std::uint32_t& written);
+  d2xx::Status Read(std::uint64_t opening, std::uint8_t* data, std::uint32_t size,
+                    std::uint32_t& bytesRead);
+  d2xx::Status GetQueueStatus(std::uint64_t opening, std::uint32_t& rxBytes);
+
+  // Caller holds mutex_.
+  bool IsCurrent(std::uint64_t opening) const { return open_ && opening == opening_; }
+  void ResetEngines();
+  // Moves bytes whose time has come from the pending list into the receive queue.
+  void Advance(double now);
+  void QueueAnswer(const std::vector<std::uint8_t>& bytes, double readyAt);
+  double SecondsPerPinSample() const;
+  std::size_t ReceiveFifoSize() const;
+  void ReleasePins();
+
+  const char letter_;
+  const std::uint32_t deviceType_;
+  const ChannelSpec spec_;
+  BusTap& tap_;
+  Clock clock_;
+  std::unique_ptr<ChipModel> chip_;
+  SpiSlave slave_;
+  MpsseEngine mpsse_;
+  BitBangEngine bitbang_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  bool open_ = false;
+  std::uint64_t opening_ = 0;
+
+  std::uint8_t bitMode_ = d2xx::kBitModeReset;
+  std::uint32_t baudRate_ = 9600;
+  std::uint8_t latencyMs_ = 16;
+  std::uint32_t readTimeoutMs_ = 0;  // 0: wait without limit, as the driver's default
+
+  struct PendingByte {
+    std::uint8_t value;
+    double readyAt;
+  };
+  std::deque<PendingByte> pending_;  // produced by the engines, not yet arrived at the host
+  std::deque<std::uint8_t> received_;
+  double lastIdleSampleAt_ = 0.0;
+
+  d2xx::Status writeFault_ = d2xx::kOk;
+  int writeFaultCount_ = 0;
+  d2xx::Status readFault_ = d2xx::kOk;
+  int readFaultCount_ = 0;
+  int dropAnswerCount_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,119 @@
+#include "simulator/spi_slave.h"
+
+namespace sim {
+namespace {
+
+enum WordType : std::uint8_t {
+  kEmptyWord = 0b000,
+  kAddressWord = 0b100,
+  kDataWord = 0b101,
+  kRd0Word = 0b110,
+  kReadContinueWord = 0b111,
+};
+
+constexpr std::uint8_t kHwaFlag = 0x10;
+
+}  // namespace
+
+void SpiSlave::Reset() {
+  chipSelectHigh_ = true;
+  clock_ = false;
+  dataOut_ = true;
+  bitsIn_ = 0;
+  bitsOut_ = 0;
+  shiftIn_ = 0;
+  answer_.reset();
+  nextAnswer_.reset();
+  lateBit_.reset();
+  holding_ = 0;
+  addressLatch_ = 0;
+}
+
+bool SpiSlave::Drive(bool chipSelectHigh, bool clock, bool dataFromMaster) {
+  if (chipSelectHigh != chipSelectHigh_) {
+    chipSelectHigh_ = chipSelectHigh;
+    clock_ = clock;
+    if (chipSelectHigh) {
+      EndWord();
+    } else {
+      BeginWord();
+    }
+    return dataOut_;
+  }
+  const bool rising = clock && !clock_;
+  const bool falling = !clock && clock_;
+  clock_ = clock;
+  if (chipSelectHigh_ || chip_ == nullptr) return dataOut_;
+
+  if (rising) {
+    if (bitsIn_ < 16) shiftIn_ = static_cast<std::uint16_t>((shiftIn_ << 1) | (dataFromMaster ? 1 : 0));
+    ++bitsIn_;
+    if (lateBit_) {
+      dataOut_ = *lateBit_;
+      lateBit_.reset();
+    }
+  } else if (falling) {
+    PresentBit(++bitsOut_);
+  }
+  return dataOut_;
+}
+
+void SpiSlave::BeginWord() {
+  bitsIn_ = 0;
+  bitsOut_ = 0;
+  shiftIn_ = 0;
+  lateBit_.reset();
+  answer_ = nextAnswer_;
+  nextAnswer_.reset();
+  PresentBit(0);
+}
+
+void SpiSlave::EndWord() {
+  dataOut_ = true;
+  lateBit_.reset();
+  if (chip_ != nullptr && !silent_ && bitsIn_ == 16) ExecuteWord(shiftIn_);
+  answer_.reset();
+}
+
+bool SpiSlave::AnswerBit(int index) const {
+  if (!answer_ || silent_ || index >= 16) return true;
+  return ((*answer_ >> (15 - index)) & 1) != 0;
+}
+
+void SpiSlave::PresentBit(int index) {
+  if (late_) {
+    // The output settles only after the master has already sampled at the next rising edge.
+    if (index == 0) dataOut_ = true;
+    lateBit_ = AnswerBit(index);
+  } else {
+    dataOut_ = AnswerBit(index);
+  }
+}
+
+void SpiSlave::ExecuteWord(std::uint16_t word) {
+  const auto first = static_cast<std::uint8_t>(word >> 8);
+  const auto second = static_cast<std::uint8_t>(word & 0xFF);
+  const bool addressed = (first & kHwaFlag) == 0 || (first & 0x0F) == chip_->HardwareAddress();
+  if (!addressed) return;
+
+  switch (first >> 5) {
+    case kAddressWord:
+      addressLatch_ = second;
+      break;
+    case kDataWord:
+      chip_->WriteByte(addressLatch_, second);
+      break;
+    case kRd0Word:
+      holding_ = chip_->ReadRegister(static_cast<std::uint8_t>(second & 0xFC));
+      nextAnswer_ = static_cast<std::uint16_t>(holding_ & 0xFFFF);
+      break;
+    case kReadContinueWord:
+      nextAnswer_ = static_cast<std::uint16_t>(holding_ >> 16);
+      break;
+    case kEmptyWord:
+    default:
+      break;
+  }
+}
+
+}  // namespace sim
