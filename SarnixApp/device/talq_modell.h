@@ -1,0 +1,95 @@
+// The program's model of the adapter: both bridge libraries, one bridge per channel, the adapter
+// list, the opening of both channels of one adapter, every register access by channel number,
+// chip identification, the measured-value read-out, and the configuration and EEPROM operations.
+//
+// Channel 0 is the Taliq chip behind CVOSK (MPSSE), channel 1 the Morva module behind CVOSKsw
+// (software SPI). The model has no lock of its own: each bridge serialises its transfers, so the
+// user-interface thread and the acquisition workers may call it at the same time, but a sequence
+// of several transfers (an EEPROM byte, a configuration block) may interleave with other reads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/device/raw_values.h"
+#include "vosklib/vosk.h"
+#include "voskswlib/vosksw.h"
+
+using chip::ChipConfigImage;
+
+class CTalqModell {
+ public:
+  // Status codes of the model besides 0 and the bridges' own.
+  static constexpr d2xx::Status kBridgeMissing = 240;      // a library or its instance is missing
+  static constexpr d2xx::Status kNoBridgeForChannel = 241;  // no instance, or no such channel
+
+  CTalqModell() = default;
+  CTalqModell(const CTalqModell&) = delete;
+  CTalqModell& operator=(const CTalqModell&) = delete;
+  // Closes both channels, frees the adapter list and unloads the libraries.
+  virtual ~CTalqModell();
+
+  // Loads libvosklib.so and libvoskswlib.so from the program's folder and creates one instance
+  // of each bridge: 0, or kBridgeMissing.
+  d2xx::Status LoadBridgeLibraries();
+  void UnloadBridgeLibraries();
+  // Fills each record with the library's version; a record whose library or version function is
+  // missing stays filled with the byte 0xCC.
+  void GetBridgeVersions(bridge::DllVersionInfo& bridgeVersion, bridge::DllVersionInfo& bridgeSwVersion);
+
+  d2xx::Status CreateDeviceList();
+  void DeleteDeviceList();
+  _VOSK_DEVLIST* GetDeviceList() { return &DeviceList; }
+  // Whether the records at `index` and `index + 1` are the two channels of a supported adapter.
+  bool IsSupportedAdapter(std::uint16_t index);
+  // The description with every non-breaking space (byte 0xA0) made a space, at most 63 characters.
+  static std::string CleanDescription(const char* description);
+
+  void SetSPIParameters(std::uint16_t clockDivisor, std::uint8_t waitAfterRd0);
+  // Opens channel A by its serial and then, if listed, channel B (the serial ending in "B").
+  // Returns the status of the last opening attempted.
+  d2xx::Status OpenDevice(const char* serialA);
+  d2xx::Status CloseDevices();
+  bool IsDeviceOpen(int channel) const;
+  // Sends the address command without a hardware address; adopts `hwa` only if that worked.
+  d2xx::Status SetHWA(std::uint8_t hwa);
+  std::uint8_t GetHWA() const { return Hwa; }
+
+  d2xx::Status ReadRegister32(int channel, std::uint8_t reg, std::uint32_t& value);
+  d2xx::Status WriteRegister32(int channel, std::uint8_t reg, std::uint32_t value);
+  d2xx::Status WriteRegister16(int channel, std::uint8_t reg, std::uint16_t value);
+  d2xx::Status WriteRegister8(int channel, std::uint8_t reg, std::uint8_t value);
+
+  // 0 unknown, 1 KV-Taliq, 2 KV-TalqM; a failed read counts as unknown.
+  int GetChipType(int channel);
+  // Reads up to `count` samples; `count` becomes the number of complete records.
+  d2xx::Status ReadSamples(int channel, _STRUCT_ROHWERTE* records, int& count);
+
+  d2xx::Status ReadConfigRegisters(int channel, ChipConfigImage& image);
+  d2xx::Status WriteConfigRegisters(int channel, const ChipConfigImage& image);
+  d2xx::Status ReadEepromBytes(int channel, std::uint8_t start, std::span<std::uint8_t> bytes);
+  d2xx::Status WriteEepromBytes(int channel, std::uint8_t start, std::span<const std::uint8_t> bytes);
+  d2xx::Status ReadEepromImage(int channel, ChipConfigImage& image);
+  d2xx::Status ProgramEepromImage(int channel, const ChipConfigImage& image);
+  // Starts or stops the Morva calibration by inverting CALRUN (bit 31 of CFG1).
+  d2xx::Status ToggleCalibration(int channel);
+
+ private:
+  // Runs `operation` on the channel's bridge, or answers kNoBridgeForChannel.
+  template <typename Operation>
+  d2xx::Status OnChannel(int channel, Operation&& operation);
+  d2xx::Status ReadMeasurementRegisters(int channel, MeasurementRegisters& registers);
+
+  CVOSK* Bridge = nullptr;
+  CVOSKsw* BridgeSw = nullptr;
+  void* LibBridge = nullptr;
+  void* LibBridgeSw = nullptr;
+  _VOSK_DEVLIST DeviceList;
+  // Set by the user-interface thread, read by the acquisition workers.
+  std::atomic<std::uint16_t> ClockDivisor{1};
+  std::atomic<std::uint8_t> WaitAfterRD0{6};
+  std::atomic<std::uint8_t> Hwa{0};
+};
