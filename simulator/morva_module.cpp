@@ -33,11 +33,12 @@ MorvaModule::MorvaModule(const ChannelSpec& spec, Clock clock)
     : InterpolatorChip(spec, std::move(clock), kIdMorva, {kFactoryCfg1, kFactoryCfg2, kUnitGain, 0, 0}) {}
 
 void MorvaModule::PowerOn() {
-  InterpolatorChip::PowerOn();
-  temperature_ = temperatureMax_ = TemperatureAt(Now());
-  temperatureMaxLatch_ = 0;
+  lastAutomaticGain_ = -1;
   calibrating_ = false;
   calibrationStatus_ = 0;
+  temperatureMaxLatch_ = 0;
+  temperature_ = temperatureMax_ = TemperatureAt(Now());
+  InterpolatorChip::PowerOn();
   Config(0) &= ~kCalRun;
 }
 
@@ -92,6 +93,9 @@ void MorvaModule::ChooseAmplifierGain() {
   const double peakCounts = peakMv * kAdcCountsPerMvAtUnitGain * kAmplifierGains[code];
   gainTooHigh_ = code == 0 && peakCounts > kAutoGainCeiling;
   gainTooLow_ = code == kAmplifierCodes - 1 && peakCounts < kAutoGainFloor;
+  // The controller acts on a change of the signal level; a gain written meanwhile stays.
+  if (code == lastAutomaticGain_) return;
+  lastAutomaticGain_ = code;
   Config(0) = (Config(0) & ~0xF000u) | (static_cast<std::uint32_t>(code) << 12);
 }
 

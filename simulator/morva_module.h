@@ -54,6 +54,7 @@ class MorvaModule : public InterpolatorChip {
   double calibrationStart_ = 0.0;
   std::uint32_t calibrationStatus_ = 0;
   int calibrationStores_ = 0;
+  int lastAutomaticGain_ = -1;  // the code the automatic gain chose last
   bool gainTooHigh_ = false;  // even the smallest gain clips: EPGAL
   bool gainTooLow_ = false;   // even the largest gain leaves the signal small: EPGAH
 };

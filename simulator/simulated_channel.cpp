@@ -118,16 +118,24 @@ bool SimulatedChannel::IsOpen() const {
   return open_;
 }
 
-void SimulatedChannel::FailWrites(d2xx::Status status, int count) {
-  std::lock_guard lock(mutex_);
-  writeFault_ = status;
-  writeFaultCount_ = status == d2xx::kOk ? 0 : count;
+d2xx::Status SimulatedChannel::Fault::Take() {
+  if (status == d2xx::kOk || count == 0) return d2xx::kOk;
+  if (after > 0) {
+    --after;
+    return d2xx::kOk;
+  }
+  if (count > 0) --count;
+  return status;
 }
 
-void SimulatedChannel::FailReads(d2xx::Status status, int count) {
+void SimulatedChannel::FailWrites(d2xx::Status status, int count, int after) {
   std::lock_guard lock(mutex_);
-  readFault_ = status;
-  readFaultCount_ = status == d2xx::kOk ? 0 : count;
+  writeFault_ = {status, count, after};
+}
+
+void SimulatedChannel::FailReads(d2xx::Status status, int count, int after) {
+  std::lock_guard lock(mutex_);
+  readFault_ = {status, count, after};
 }
 
 void SimulatedChannel::DropAnswers(int count) {
@@ -333,10 +341,7 @@ d2xx::Status SimulatedChannel::Write(std::uint64_t opening, const std::uint8_t* 
   std::lock_guard lock(mutex_);
   written = 0;
   if (!IsCurrent(opening)) return d2xx::kIoError;
-  if (writeFaultCount_ != 0) {
-    if (writeFaultCount_ > 0) --writeFaultCount_;
-    return writeFault_;
-  }
+  if (const d2xx::Status fault = writeFault_.Take(); fault != d2xx::kOk) return fault;
   tap_.Record(letter_, 'W', data, size);
   const double now = Now();
   Advance(now);
@@ -369,10 +374,7 @@ d2xx::Status SimulatedChannel::Read(std::uint64_t opening, std::uint8_t* data, s
   std::unique_lock lock(mutex_);
   bytesRead = 0;
   if (!IsCurrent(opening)) return d2xx::kIoError;
-  if (readFaultCount_ != 0) {
-    if (readFaultCount_ > 0) --readFaultCount_;
-    return readFault_;
-  }
+  if (const d2xx::Status fault = readFault_.Take(); fault != d2xx::kOk) return fault;
   const double start = Now();
   const double deadline = readTimeoutMs_ == 0 ? start + 3600.0 : start + readTimeoutMs_ / 1000.0;
   for (;;) {

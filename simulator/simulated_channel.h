@@ -34,9 +34,10 @@ class SimulatedChannel {
   d2xx::Status Open(std::shared_ptr<SimulatedChannel> self, std::unique_ptr<d2xx::Port>& port);
   bool IsOpen() const;
 
-  // Fault injection. A count of -1 means until cleared; a count of 0 or status 0 clears.
-  void FailWrites(d2xx::Status status, int count = -1);
-  void FailReads(d2xx::Status status, int count = -1);
+  // Fault injection. After `after` more calls succeed, `count` calls fail with `status`; a count
+  // of -1 means until cleared; status 0 clears.
+  void FailWrites(d2xx::Status status, int count = -1, int after = 0);
+  void FailReads(d2xx::Status status, int count = -1, int after = 0);
   void DropAnswers(int count = -1);
   void SetSyncAnswer(bool answers);
   void SetChipSilent(bool silent);
@@ -110,10 +111,16 @@ class SimulatedChannel {
   std::deque<std::uint8_t> received_;
   double lastIdleSampleAt_ = 0.0;
 
-  d2xx::Status writeFault_ = d2xx::kOk;
-  int writeFaultCount_ = 0;
-  d2xx::Status readFault_ = d2xx::kOk;
-  int readFaultCount_ = 0;
+  // A planned run of failing calls.
+  struct Fault {
+    d2xx::Status status = d2xx::kOk;
+    int count = 0;  // -1: until cleared
+    int after = 0;  // calls that still succeed first
+    // The status this call fails with, or kOk when it goes through.
+    d2xx::Status Take();
+  };
+  Fault writeFault_;
+  Fault readFault_;
   int dropAnswerCount_ = 0;
 };
 

@@ -34,6 +34,10 @@ TEST_F(FaultsTest, FailingWritesAndReadsReturnTheGivenStatusForTheGivenCount) {
   EXPECT_EQ(WriteStatus(a, {0xAB}), d2xx::kIoError);
   EXPECT_EQ(WriteStatus(a, {0xAB}), d2xx::kIoError);
   EXPECT_EQ(WriteStatus(a, {0xAB}), d2xx::kOk);
+  ChannelA().FailWrites(d2xx::kFailedToWriteDevice, 1, 1);  // the second write from now fails
+  EXPECT_EQ(WriteStatus(a, {0x85}), d2xx::kOk);
+  EXPECT_EQ(WriteStatus(a, {0x85}), d2xx::kFailedToWriteDevice);
+  EXPECT_EQ(WriteStatus(a, {0x85}), d2xx::kOk);
 
   ChannelA().FailReads(d2xx::kOtherError);
   std::uint8_t byte = 0;
