@@ -1,0 +1,55 @@
+// The program's settings: one block read at start and written at exit, under the section
+// "Options" of the profile (organisation "Sarnix-Monitor", application "Sarnix").
+//
+// Every setting is defined once, in the table in app_settings.cpp (name, field, default, range),
+// and that table drives both reading and writing. A stored value outside the range the dialogs
+// enforce is replaced by the default when read, so a damaged profile cannot upset a recording.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QSettings;
+
+struct SettingsBlock {
+  int SPI_ClockDivisor_Auto = 1;
+  std::uint16_t SPI_ClockDivisor = 2;
+  std::uint8_t SPI_HWA = 255;
+  std::uint8_t SPI_WaitAfterRD0 = 22;
+  int SensorReadAuto = 0;
+  int TimerMeasurement = 100;
+  int ShowValueMVAL = 0;
+  int ShowDebugOut = 1;
+  int OnlineMessungDlgShowCmd_Talq = 0;
+  int OnlineMessungDlgShowCmd_Morva = 0;
+  int ConfigDlgShowCmd = 0;
+  std::string DocumentDirectory;
+  int ExportType = 0;
+  std::string ExportDirectory;
+  int ExportFormat = 0;
+  int ExportOverwrite = 0;
+  std::string StreamDirectory;  // default: the temporary directory, see DefaultSettings
+  int MaxSampleCount = 100000;
+  std::string DisplayUnit = "inc";
+  double DisplayScale = 1.0;
+  int DisplayResolution = 0;
+
+  bool operator==(const SettingsBlock&) const = default;
+};
+
+// The defaults, with the stream directory set to the user's temporary directory.
+SettingsBlock DefaultSettings();
+
+inline constexpr const char* kSettingsOrganisation = "Sarnix-Monitor";
+inline constexpr const char* kSettingsApplication = "Sarnix";
+inline constexpr const char* kOptionsSection = "Options";
+
+// Reads the block from "Options"; missing or out-of-range values take their defaults.
+SettingsBlock ReadSettings(QSettings& profile);
+// Writes every field of the block to "Options" (DisplayScale as "%lf" text).
+void WriteSettings(QSettings& profile, const SettingsBlock& settings);
+
+// The serial of channel A of the last adapter, at most 15 characters. Kept apart from the block:
+// the main window writes it when it closes.
+std::string ReadDeviceSerialNo(QSettings& profile);
+void WriteDeviceSerialNo(QSettings& profile, const std::string& serial);
