@@ -114,7 +114,8 @@ std::string UsbInterfaceSysfsName(std::uint8_t bus, std::span<const std::uint8_t
                                   unsigned interfaceNumber) {
   std::string name = std::to_string(bus) + "-";
   for (std::size_t i = 0; i < portPath.size(); ++i) {
-    name += (i == 0 ? "" : ".") + std::to_string(portPath[i]);
+    if (i != 0) name += '.';
+    name += std::to_string(portPath[i]);
   }
   return name + ":" + std::to_string(kConfigurationValue) + "." + std::to_string(interfaceNumber);
 }
