@@ -55,17 +55,6 @@ void FillVersion(void* library, const char* functionName, bridge::DllVersionInfo
   }
 }
 
-template <typename Bridge>
-void ReportOpening(Bridge& bridge, d2xx::Status status) {
-  if (status == d2xx::kOk) {
-    DebugPrint("ok\r\n");
-    return;
-  }
-  char text[kErrorTextSize] = {};
-  bridge.GetErrorDescription(status, text, sizeof text);
-  DebugPrint("%s\r\n", text);
-}
-
 }  // namespace
 
 CTalqModell::~CTalqModell() {
@@ -148,7 +137,7 @@ d2xx::Status CTalqModell::OpenDevice(const char* serialA) {
 
   DebugPrint("Open device %s channel A...", common.c_str());
   d2xx::Status status = Bridge->OpenBySN(serial.c_str(), &DeviceList, ClockDivisor, kIdleLowBits);
-  ReportOpening(*Bridge, status);
+  ReportOpening(0, status);
   if (status != d2xx::kOk) return status;
 
   const std::string serialB = common + "B";
@@ -156,7 +145,7 @@ d2xx::Status CTalqModell::OpenDevice(const char* serialA) {
   if (BridgeSw == nullptr) return kNoBridgeForChannel;
   DebugPrint("Open device %s channel B...", common.c_str());
   status = BridgeSw->OpenBySN(serialB.c_str(), &DeviceList, kSoftwareSpiRate);
-  ReportOpening(*BridgeSw, status);
+  ReportOpening(1, status);
   return status;
 }
 
@@ -201,6 +190,30 @@ d2xx::Status CTalqModell::WriteRegister16(int channel, std::uint8_t reg, std::ui
 
 d2xx::Status CTalqModell::WriteRegister8(int channel, std::uint8_t reg, std::uint8_t value) {
   return OnChannel(channel, [&](auto& bridge) { return bridge.WriteRegister8(reg, value, Hwa); });
+}
+
+std::string CTalqModell::ErrorText(int channel, d2xx::Status status) {
+  constexpr const char* kNoBridgeText = "No bridge for this channel.";
+  if (status == kBridgeMissing) return "A bridge library could not be loaded.";
+  if (status == kNoBridgeForChannel) return kNoBridgeText;
+  char text[kErrorTextSize] = {};
+  const d2xx::Status found = OnChannel(channel, [&](auto& bridge) {
+    bridge.GetErrorDescription(status, text, sizeof text);
+    return d2xx::kOk;
+  });
+  if (found != d2xx::kOk) return kNoBridgeText;
+  std::string description(text);
+  while (!description.empty() && (description.back() == '\n' || description.back() == '\r')) description.pop_back();
+  return description;
+}
+
+void CTalqModell::ReportOpening(int channel, d2xx::Status status) {
+  if (status == d2xx::kOk) {
+    DebugPrint("ok\r\n");
+  } else {
+    // The bridge's text ends with a line end of its own; the report adds another.
+    DebugPrint("%s\r\n\r\n", ErrorText(channel, status).c_str());
+  }
 }
 
 int CTalqModell::GetChipType(int channel) {

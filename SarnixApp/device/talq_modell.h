@@ -62,6 +62,9 @@ class CTalqModell {
   d2xx::Status WriteRegister32(int channel, std::uint8_t reg, std::uint32_t value);
   d2xx::Status WriteRegister16(int channel, std::uint8_t reg, std::uint16_t value);
   d2xx::Status WriteRegister8(int channel, std::uint8_t reg, std::uint8_t value);
+  // The text of `status` from the channel's bridge, without its line end; the model's own text
+  // for kBridgeMissing and kNoBridgeForChannel.
+  std::string ErrorText(int channel, d2xx::Status status);
 
   // 0 unknown, 1 KV-Taliq, 2 KV-TalqM; a failed read counts as unknown.
   int GetChipType(int channel);
@@ -82,6 +85,8 @@ class CTalqModell {
   template <typename Operation>
   d2xx::Status OnChannel(int channel, Operation&& operation);
   d2xx::Status ReadMeasurementRegisters(int channel, MeasurementRegisters& registers);
+  // The debug line that ends an opening report: "ok", or the bridge's text.
+  void ReportOpening(int channel, d2xx::Status status);
 
   CVOSK* Bridge = nullptr;
   CVOSKsw* BridgeSw = nullptr;

@@ -1,0 +1,32 @@
+// Runs the sarnixctl program as its own process and collects what it printed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  int exitStatus = -1;  // -1 when the program did not end normally
+  std::string out;
+  std::string err;
+};
+
+// A fresh folder for one test's files, removed with the object.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::filesystem::path File(const std::string& name) const { return path_ / name; }
+  // Writes `text` into the folder and returns the file's path.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs sarnixctl with `arguments` without any SARNIX_* variable of the test's environment, so
+// only the arguments choose the backend, the scenario and the trace.
+ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch);

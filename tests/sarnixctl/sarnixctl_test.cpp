@@ -1,0 +1,302 @@
+// sarnixctl as a user runs it: the built program against the emulated adapter, judged by its exit
+// status, what it prints and the bus trace it leaves.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/sarnixctl/program_run.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+// Two supported adapters and a plain serial converter held by another program.
+constexpr const char* kTwoAdapters =
+    "[adapter]\nserial = SX240001\n"
+    "[adapter]\nserial = SX240002\n"
+    "[adapter]\nserial = FT000009\ndescription = USB Serial Converter\ntype = 5\nchannel_b = no\n"
+    "[channel A]\nin_use = yes\n";
+
+// A KV-TalqM whose EEPROM holds a known configuration image, loaded into its registers at power-up.
+constexpr const char* kTalqMWithImage =
+    "[adapter]\n[channel A]\nchip = talqm\n"
+    "eeprom.0x0C = 48 18 77 3F 00 00 00 00 00 04 00 04 00 00 00 00 34 12 00 00\n";
+const Arguments kImageWords = {"0x3F771848", "0", "0x04000400", "0", "0x1234"};
+
+class Sarnixctl : public testing::Test {
+ protected:
+  // Runs with the default emulated adapter, or with `scenario` when it is given.
+  ProgramRun Run(Arguments arguments, const char* scenario = nullptr) {
+    const std::string simulate =
+        scenario == nullptr ? "--simulate" : "--simulate=" + scratch_.Write("scenario.txt", scenario);
+    arguments.insert(arguments.begin(), simulate);
+    return RunSarnixctl(arguments, scratch_);
+  }
+
+  QJsonObject RunJson(Arguments arguments, const char* scenario = nullptr) {
+    arguments.insert(arguments.begin(), "--json");
+    const ProgramRun run = Run(arguments, scenario);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    EXPECT_TRUE(document.isObject()) << run.out;
+    return document.object();
+  }
+
+  ScratchFolder scratch_;
+};
+
+// The value line of a read: "value: 0x92" gives "0x92".
+std::string ValueOf(const ProgramRun& run) {
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("value: ")) return line.substr(7);
+  }
+  return "(no value line in: " + run.out + run.err + ")";
+}
+
+TEST_F(Sarnixctl, ListShowsEveryRecordAndWhereEachSupportedAdapterStarts) {
+  struct Case {
+    const char* scenario;
+    std::vector<std::string> serials;
+    std::vector<bool> starts;
+    std::vector<std::string> adapters;
+  };
+  const Case cases[] = {
+      {nullptr, {"SX240001A", "SX240001B"}, {true, false}, {"SX240001"}},
+      {kTwoAdapters,
+       {"SX240001A", "SX240001B", "SX240002A", "SX240002B", "(in use)"},
+       {true, false, true, false, false},
+       {"SX240001", "SX240002"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario == nullptr ? "default adapter" : c.scenario);
+    const QJsonObject list = RunJson({"list"}, c.scenario);
+    const QJsonArray devices = list["devices"].toArray();
+    ASSERT_EQ(devices.size(), static_cast<qsizetype>(c.serials.size()));
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+      const QJsonObject device = devices[i].toObject();
+      EXPECT_EQ(device["index"].toInt(), i);
+      EXPECT_EQ(device["serial"].toString().toStdString(), c.serials[i]);
+      EXPECT_EQ(device["adapter_start"].toBool(), c.starts[i]) << i;
+    }
+    EXPECT_EQ(devices[0].toObject()["description"].toString(), "KELVOR - USB to SPI A");
+    std::vector<std::string> adapters;
+    for (const auto& adapter : list["supported_adapters"].toArray()) adapters.push_back(adapter.toString().toStdString());
+    EXPECT_EQ(adapters, c.adapters);
+  }
+}
+
+TEST_F(Sarnixctl, OpensTheNamedAdapterAndRefusesToGuessAmongSeveral) {
+  struct Case {
+    Arguments arguments;
+    const char* scenario;
+    int exitStatus;
+    std::string out;  // expected in standard output
+    std::string err;  // expected in standard error
+  };
+  const Case cases[] = {
+      {{"info"}, kTwoAdapters, 1, "", "several supported adapters found (SX240001, SX240002); choose one with --adapter"},
+      {{"--adapter", "SX240002", "info"}, kTwoAdapters, 0, "adapter: SX240002\n", ""},
+      {{"--adapter=SX240002A", "info"}, kTwoAdapters, 0, "adapter: SX240002\n", ""},
+      {{"--adapter", "SX240003", "info"}, kTwoAdapters, 1, "", "no supported adapter with the serial SX240003 (found: SX240001, SX240002)"},
+      {{"info"}, "", 1, "", "no supported USB adapter found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ProgramRun run = Run(c.arguments, c.scenario);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(Sarnixctl, InfoIdentifiesBothChannelsAndReadsTheMorvaModule) {
+  const QJsonObject info = RunJson({"info"});
+  EXPECT_EQ(info["adapter"].toString(), "SX240001");
+  const QJsonObject channels = info["channels"].toObject();
+  for (const char* channel : {"A", "B"}) EXPECT_TRUE(channels[channel].toObject()["open"].toBool()) << channel;
+  EXPECT_EQ(channels["A"].toObject()["chip_type"].toString(), "KV-Taliq");
+  EXPECT_EQ(channels["B"].toObject()["chip_type"].toString(), "Morva module");
+  const QJsonObject morva = info["morva"].toObject();
+  EXPECT_EQ(morva["application_version"].toString(), "v2.1.4.0");
+  EXPECT_EQ(morva["bootloader_version"].toString(), "v1.0.2.0");
+  EXPECT_EQ(morva["serial_number"].toInt(), 240117);
+  // The module's temperature drifts around 34 °C; the highest is never below the current one.
+  const int current = morva["temperature_c"].toInt(-1000);
+  EXPECT_NEAR(current, 34, 5);
+  EXPECT_GE(morva["highest_temperature_c"].toInt(-1000), current);
+}
+
+TEST_F(Sarnixctl, ReadsNarrowRegistersOutOfTheirAlignedWord) {
+  struct Case {
+    Arguments arguments;
+    std::string value;
+  };
+  const Case cases[] = {
+      {{"read", "0", "0x0A", "--width", "8"}, "0x61"},  // ID/REV of the KV-TalqM: identification 6
+      {{"read", "B", "0x0A", "--width", "8"}, "0x93"},  // the Morva module identifies as 9
+      {{"read", "A", "0x0C"}, "0x3F771848"},            // 32 bits by default at a multiple of 4
+      {{"read", "A", "0x0D"}, "0x18"},                  // else 8 bits
+      {{"read", "A", "0x0E", "--width", "16"}, "0x3F77"},
+      {{"read", "A", "0x1C", "--width", "16"}, "0x1234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[2]);
+    const ProgramRun run = Run(c.arguments, kTalqMWithImage);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(ValueOf(run), c.value);
+  }
+}
+
+TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
+  struct Case {
+    Arguments arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"read", "2", "0x08"}, "unknown channel '2'"},
+      {{"read", "0", "0x100"}, "register address '0x100' is not a number from 0 to 0xFF"},
+      {{"read", "0", "zz"}, "register address 'zz'"},
+      {{"read", "0", "0x09", "--width", "16"}, "a 16-bit register cannot start at address 0x9"},
+      {{"read", "0", "0x08", "--width", "12"}, "--width takes 8, 16 or 32"},
+      {{"write", "0", "0x0B", "0x100", "--width", "8"}, "value 0x100 does not fit in 8 bits"},
+      {{"write", "0", "0x1E", "0x1FF"}, "value 0x1FF does not fit in 8 bits"},
+      {{"write", "0", "0x1C", "0x1FFFF", "--width", "16"}, "value 0x1FFFF does not fit in 16 bits"},
+      {{"write", "0", "0x1C"}, "missing value"},
+      {{"config", "write", "0", "1", "2", "3", "4"}, "missing configuration word 4"},
+      {{"eeprom", "verify", "0", "1", "2", "3", "4", "5", "6"}, "unexpected argument '6'"},
+      {{"cmd", "0", "RESET"}, "unknown command 'RESET'"},
+      {{"cmd", "B", "sethwa"}, "SETHWA is a command of the Taliq chip on channel A"},
+      {{"--hwa", "16", "info"}, "--hwa takes 0..15 or 255"},
+      {{"--clock-divisor", "70000", "info"}, "--clock-divisor takes a number from 0 to 65535"},
+      {{"--wait-after-rd0", "73", "info"}, "--wait-after-rd0 takes a number from 0 to 72"},
+      {{"list", "--width", "8"}, "--width belongs to read and write"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"--frobnicate", "list"}, "unknown option '--frobnicate'"},
+      {{}, "no command given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string trace = scratch_.File("bus.trace").string();
+    Arguments arguments = {"--trace", trace};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = Run(arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: sarnixctl"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(trace)) << "a refused command touched the adapter";
+  }
+}
+
+TEST_F(Sarnixctl, DeviceErrorsCarryTheBridgesOwnText) {
+  const ProgramRun run = Run({"read", "1", "0x08"}, "[adapter]\n[channel B]\nfail_read = 4\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("reading 0x08 on channel B failed: Error while reading data. (status 196)"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+TEST_F(Sarnixctl, ConfigReadDecodesTheFieldsOfTheChipVariant) {
+  struct Case {
+    const char* scenario;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      // KV-Taliq with its factory configuration 0x3F771048.
+      {nullptr,
+       {"chip_type: KV-Taliq", "CFG1: 0x3F771048", "IRATE: 2048", "ZSIGNAL: 1 PULSE", "MODE: DSP",
+        "FILTER: HYSTERESIS", "GAIN: 1 V", "EABZ: NONE", "EOFF: STORE", "LPF: 0", "RSV: 0x0000"},
+       {"\n    PHASE: 0x"}},
+      // KV-TalqM: FILTER spans two bits, no GAIN or LPF, register 0x1C is its PHASE word.
+      {kTalqMWithImage,
+       {"chip_type: KV-TalqM", "FILTER: BOTH", "PHASE: 0x1234", "CNTRLG_COS:", "CNTRLO_SIN:", "phase_degrees: 0.00"},
+       {"\n    GAIN: ", "\n    LPF: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.present.front());
+    const ProgramRun run = Run({"config", "read", "0"}, c.scenario);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    for (const auto& text : c.present) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    for (const auto& text : c.absent) EXPECT_EQ(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+  }
+}
+
+TEST_F(Sarnixctl, EepromVerifyComparesTheImageWordByWord) {
+  Arguments same = {"eeprom", "verify", "0"};
+  same.insert(same.end(), kImageWords.begin(), kImageWords.end());
+  const ProgramRun match = Run(same, kTalqMWithImage);
+  EXPECT_EQ(match.exitStatus, 0) << match.err;
+  EXPECT_NE(match.out.find("match: yes"), std::string::npos) << match.out;
+
+  Arguments different = same;
+  different[5] = "0x04000401";  // CNTRLG
+  const ProgramRun mismatch = Run(different, kTalqMWithImage);
+  EXPECT_EQ(mismatch.exitStatus, 1);
+  EXPECT_NE(mismatch.err.find("word 2 CNTRLG (expected 0x04000401, read 0x04000400)"), std::string::npos) << mismatch.err;
+  EXPECT_EQ(mismatch.err.find("CFG1"), std::string::npos) << "only the differing word is named: " << mismatch.err;
+}
+
+TEST_F(Sarnixctl, EepromProgramWritesTheImageAndReportsIt) {
+  Arguments program = {"eeprom", "program", "A"};
+  program.insert(program.end(), kImageWords.begin(), kImageWords.end());
+  const ProgramRun run = Run(program);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("CFG1: 0x3F771848\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("RSV: 0x00001234\n"), std::string::npos) << run.out;
+  // Standard error is no terminal here, so no progress text disturbs a script.
+  EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST_F(Sarnixctl, TraceStartsWithTheChannelASetUpWithTheGivenClockDivisor) {
+  const std::string trace = scratch_.File("bus.trace").string();
+  const ProgramRun run = Run({"--trace", trace, "--clock-divisor", "5", "read", "0", "0x0A", "--width", "8"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  std::ifstream file(trace);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line) && lines.size() < 5;) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  // Loop-back on, the synchronisation with a bad opcode and its echo, loop-back off, set-up block.
+  EXPECT_EQ(lines[0], "A W 84");
+  EXPECT_EQ(lines[1], "A W AB");
+  EXPECT_EQ(lines[2], "A R FA AB");
+  EXPECT_EQ(lines[3], "A W 85");
+  EXPECT_TRUE(lines[4].starts_with("A W 8A 97 8D 86 05 00 ")) << lines[4];
+}
+
+TEST_F(Sarnixctl, VersionNamesTheProgramAndBothBridgeLibraries) {
+  const QJsonObject version = RunJson({"--version"});
+  EXPECT_EQ(version["sarnixctl"].toString().toStdString(), "v" SARNIX_VERSION);
+  EXPECT_EQ(version["vosklib"].toString(), "v1.2.3");
+  EXPECT_EQ(version["voskswlib"].toString(), "v1.2.1");
+}
+
+TEST_F(Sarnixctl, HelpDescribesTheProgramAndEachCommand) {
+  struct Case {
+    Arguments arguments;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {{"--help"}, {"Commands:", "  eeprom verify ", "  --simulate[=SCENARIO] ", "Exit status: 0 success, 1 device error, 2 bad arguments."}},
+      {{"read", "--help"}, {"usage: sarnixctl [OPTIONS] read CH ADDR [--width 8|16|32]", "else 8"}},
+      {{"config", "--help"}, {"config read CH", "config write CH CFG1 CFG2 CNTRLG CNTRLO REG1C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ProgramRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitStatus, 0);
+    for (const auto& text : c.texts) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Reads a command's positional arguments one by one as typed values. The first problem is kept
+// and every later read yields a harmless default, so a command's parser reads straight through
+// and asks once at the end whether everything was right.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "SarnixApp/device/chip_registers.h"
+
+namespace sarnixctl {
+
+// Decimal or 0x-hexadecimal, at most `maximum`; nullopt for anything else.
+std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t maximum = UINT32_MAX);
+
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(std::span<const std::string> arguments) : arguments_(arguments) {}
+
+  // 0 or A for channel A, 1 or B for channel B.
+  int Channel();
+  // A register byte address, 0..0xFF.
+  std::uint8_t Address();
+  // A value that fits `widthBits`.
+  std::uint32_t Value(unsigned widthBits);
+  // Five words in register order (CFG1, CFG2, CNTRLG, CNTRLO, 0x1C).
+  chip::ChipConfigImage Image();
+  // A chip command by name, ignoring case; `channel` decides whether Taliq-only ones are allowed.
+  chip::CommandInfo Command(int channel);
+
+  // Records `message` unless an earlier problem is already recorded.
+  void Fail(std::string message);
+  // Whether every argument was read and none was wrong; otherwise Error() says why.
+  bool Finish();
+  const std::string& Error() const { return error_; }
+
+ private:
+  // The next argument, or nullopt (and a recorded problem naming `what`) when none is left.
+  std::optional<std::string_view> Next(std::string_view what);
+
+  std::span<const std::string> arguments_;
+  std::size_t position_ = 0;
+  std::string error_;
+};
+
+// The register width chosen by --width (8, 16 or 32) or, without it, by the address: 32 at a
+// multiple of 4, else 8. Records a problem in `reader` when the register would leave its word.
+unsigned RegisterWidth(std::optional<unsigned> requested, std::uint8_t address, ArgumentReader& reader);
+
+}  // namespace sarnixctl

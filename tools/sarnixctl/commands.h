@@ -1,0 +1,32 @@
+// Runs a checked request against the device model and says what to print and how to exit.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "SarnixApp/device/talq_modell.h"
+#include "tools/sarnixctl/report.h"
+#include "tools/sarnixctl/requests.h"
+
+namespace sarnixctl {
+
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitDeviceError = 1,
+  kExitUsage = 2,
+};
+
+struct Outcome {
+  int exitStatus = kExitOk;
+  std::optional<Node> report;  // for standard output, also when the command fails
+  std::string error;           // for standard error
+};
+
+// `list` reads the device list only; every other request first opens the adapter chosen by
+// `settings`. Precondition: the model's bridge libraries are loaded.
+Outcome RunRequest(const DeviceRequest& request, const AdapterSettings& settings, CTalqModell& model);
+
+// The program's and both bridge libraries' versions as "v1.2.3".
+Node VersionReport(CTalqModell& model);
+
+}  // namespace sarnixctl

@@ -1,0 +1,86 @@
+// What the command line asks for, fully checked: every request here can run without further
+// validation, so a bad argument never causes a transfer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "SarnixApp/device/chip_registers.h"
+
+namespace sarnixctl {
+
+// How to find and open the adapter.
+struct AdapterSettings {
+  std::string serial;  // the adapter's common serial or its channel-A serial; empty: the only one
+  std::uint16_t clockDivisor = 2;
+  std::uint8_t waitAfterRd0 = 22;
+  std::uint8_t hwa = 255;  // 255: no hardware address
+};
+
+struct GlobalOptions {
+  std::optional<std::string> scenario;  // set by --simulate; empty: the default emulated adapter
+  std::string tracePath;
+  bool json = false;
+  bool verbose = false;
+  AdapterSettings adapter;
+};
+
+struct ListRequest {};
+struct InfoRequest {};
+struct ReadRequest {
+  int channel;
+  std::uint8_t address;
+  unsigned width;
+};
+struct WriteRequest {
+  int channel;
+  std::uint8_t address;
+  unsigned width;
+  std::uint32_t value;
+};
+struct ChipCommandRequest {
+  int channel;
+  chip::CommandInfo command;
+};
+struct ConfigReadRequest {
+  int channel;
+};
+struct ConfigWriteRequest {
+  int channel;
+  chip::ChipConfigImage image;
+};
+struct EepromReadRequest {
+  int channel;
+};
+struct EepromProgramRequest {
+  int channel;
+  chip::ChipConfigImage image;
+};
+struct EepromVerifyRequest {
+  int channel;
+  chip::ChipConfigImage image;
+};
+
+using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
+                                   ChipCommandRequest, ConfigReadRequest, ConfigWriteRequest,
+                                   EepromReadRequest, EepromProgramRequest, EepromVerifyRequest>;
+
+struct ShowHelp {
+  std::string text;
+};
+struct ShowVersion {};
+
+struct Invocation {
+  GlobalOptions options;
+  std::variant<ShowHelp, ShowVersion, DeviceRequest> action;
+};
+
+// A refused command line: what is wrong and the usage line of the command concerned.
+struct UsageError {
+  std::string message;
+  std::string usage;
+};
+
+}  // namespace sarnixctl
