@@ -1,0 +1,238 @@
+#include "SarnixApp/acquisition/export_writer.h"
+
+#include <array>
+#include <cerrno>
+#include <cinttypes>
+#include <clocale>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "SarnixApp/acquisition/stream_ring_file.h"
+
+namespace {
+
+// How a value index appears in a raw-data export. Absolute X/Y and the count difference are
+// computed, so they have no register field; value index 3 does not exist.
+enum class RawWord { None, Sample16, Word32, Word64 };
+
+struct RawField {
+  RawWord word;
+  std::size_t offset;
+};
+
+constexpr RawField kNoRawField{RawWord::None, 0};
+
+// Indexed by value index.
+constexpr std::array<RawField, 15> kRawFields = {{
+    {RawWord::Sample16, offsetof(_STRUCT_ROHWERTE, SinAdc)},
+    {RawWord::Word32, offsetof(_STRUCT_ROHWERTE, SinOffset)},
+    {RawWord::Word32, offsetof(_STRUCT_ROHWERTE, SinGain)},
+    kNoRawField,
+    {RawWord::Word32, offsetof(_STRUCT_ROHWERTE, SinCorrAdc)},
+    {RawWord::Sample16, offsetof(_STRUCT_ROHWERTE, CosAdc)},
+    {RawWord::Word32, offsetof(_STRUCT_ROHWERTE, CosOffset)},
+    {RawWord::Word32, offsetof(_STRUCT_ROHWERTE, CosGain)},
+    {RawWord::Word32, offsetof(_STRUCT_ROHWERTE, CosCorrAdc)},
+    kNoRawField,  // Absolute X/Y
+    {RawWord::Word32, offsetof(_STRUCT_ROHWERTE, Phase)},
+    {RawWord::Word32, offsetof(_STRUCT_ROHWERTE, Vector)},
+    {RawWord::Word64, offsetof(_STRUCT_ROHWERTE, MeasValue)},
+    {RawWord::Word64, offsetof(_STRUCT_ROHWERTE, CountValue)},
+    kNoRawField,  // Difference Count Values
+}};
+
+template <typename Word>
+Word WordAt(const _STRUCT_ROHWERTE& raw, std::size_t offset) {
+  Word word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(&raw) + offset, sizeof word);
+  return word;
+}
+
+// printf-style formatting appended to `out`; returns where the new text starts.
+template <typename... Args>
+std::size_t AppendFormatted(std::string& out, const char* format, Args... args) {
+  const std::size_t start = out.size();
+  constexpr std::size_t kUsualRoom = 32;
+  out.resize(start + kUsualRoom);
+  int length = std::snprintf(out.data() + start, kUsualRoom, format, args...);
+  if (length < 0) length = 0;
+  if (static_cast<std::size_t>(length) >= kUsualRoom) {
+    out.resize(start + static_cast<std::size_t>(length) + 1);
+    std::snprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args...);
+  }
+  out.resize(start + static_cast<std::size_t>(length));
+  return start;
+}
+
+// Export files always carry "." as the decimal point, whatever locale the program runs in, so
+// they read the same everywhere.
+void AppendMeasuredValue(std::string& out, const char* format, double value,
+                         std::string_view localeDecimalPoint) {
+  const std::size_t start = AppendFormatted(out, format, value);
+  if (localeDecimalPoint == ".") return;
+  const std::size_t point = out.find(localeDecimalPoint, start);
+  if (point != std::string::npos) out.replace(point, localeDecimalPoint.size(), ".");
+}
+
+void AppendRawField(std::string& out, const _STRUCT_ROHWERTE& raw, int valueIndex) {
+  if (valueIndex < 0 || static_cast<std::size_t>(valueIndex) >= kRawFields.size()) return;
+  const RawField field = kRawFields[static_cast<std::size_t>(valueIndex)];
+  switch (field.word) {
+    case RawWord::None:
+      break;
+    case RawWord::Sample16: {
+      // Sign-extended first, so a negative sample shows eight digits.
+      const std::int32_t sample =
+          static_cast<std::int16_t>(WordAt<std::uint16_t>(raw, field.offset));
+      AppendFormatted(out, "0x%04X", static_cast<unsigned>(sample));
+      break;
+    }
+    case RawWord::Word32:
+      AppendFormatted(out, "0x%08X",
+                      static_cast<unsigned>(WordAt<std::uint32_t>(raw, field.offset)));
+      break;
+    case RawWord::Word64:
+      AppendFormatted(out, "0x%016" PRIX64, WordAt<std::uint64_t>(raw, field.offset));
+      break;
+  }
+}
+
+const char* Extension(ExportFormat format) {
+  return format == ExportFormat::Dat2 ? ".dat2" : ".csv";
+}
+
+const char* SeparatorOf(ExportFormat format) {
+  return format == ExportFormat::Dat2 ? " " : ";";
+}
+
+}  // namespace
+
+std::filesystem::path ExportFilePath(const std::filesystem::path& directory, ExportFormat format) {
+  return directory / (std::string("Sarnix_Export") + Extension(format));
+}
+
+CExportWriter::CExportWriter(CStreamRingFile& stream,
+                             const CDynamicArray<_STRUCT_WERTE_XY>& catalogue,
+                             ExportOptions options, AskOverwrite askOverwrite)
+    : Stream(stream),
+      Catalogue(catalogue),
+      Options(std::move(options)),
+      Ask(std::move(askOverwrite)),
+      Separator(SeparatorOf(Options.Format)),
+      RecordCountAtStart(stream.GetRecordCount()) {}
+
+ExportStatus CExportWriter::Step() {
+  switch (State) {
+    case Phase::Start:  // a tick of its own; the file is touched from the next one on
+      State = Phase::Header;
+      return Status;
+    case Phase::Header:
+      return WriteHeader();
+    case Phase::Records:
+      return WriteRecords();
+    case Phase::Done:
+      ++Progress;
+      State = Phase::Finished;
+      return Status = ExportStatus::Completed;
+    case Phase::Finished:
+      break;
+  }
+  return Status;
+}
+
+ExportStatus CExportWriter::WriteHeader() {
+  std::error_code ignored;
+  if (!Options.Overwrite && std::filesystem::exists(Options.Path, ignored)) {
+    const OverwriteAnswer answer =
+        Ask ? Ask(Options.Path.filename().string()) : OverwriteAnswer::No;
+    if (answer == OverwriteAnswer::Cancel) {
+      State = Phase::Finished;
+      return Status = ExportStatus::Cancelled;
+    }
+    if (answer == OverwriteAnswer::No) {
+      Progress = RecordCountAtStart;
+      State = Phase::Done;
+      return Status;
+    }
+  }
+
+  errno = 0;
+  File.open(Options.Path, std::ios::binary | std::ios::trunc);
+  if (!File.is_open()) return Fail("cannot be created");
+  Created = true;
+
+  std::string header = "\"TimeStamp\"" + Separator;
+  for (const _STRUCT_WERTE_XY& entry : Catalogue) header += '"' + entry.Name + '"' + Separator;
+  header += "\r\n";
+  if (!File.write(header.data(), static_cast<std::streamsize>(header.size()))) {
+    return Fail("cannot be written");
+  }
+  State = Phase::Records;
+  return Status;
+}
+
+ExportStatus CExportWriter::WriteRecords() {
+  // Read afresh at every step, so a ring that changed between steps is exported as it is now.
+  const int count = Stream.GetRecordCount();
+  const int writePosition = Stream.GetWritePosition();
+  const std::string_view localeDecimalPoint = std::localeconv()->decimal_point;
+
+  std::string lines;
+  for (int inStep = 0; inStep < kRecordsPerStep && NextRecord < count; ++inStep) {
+    _STRUCT_ROHWERTE raw;
+    if (Stream.ReadAt(NextRecord, &raw, 1, writePosition, false)) {
+      _STRUCT_WERTE_CALC calc{};
+      ConvertRecord(Options.Channel, raw, calc, NextRecord == 0 ? nullptr : &Previous);
+      Previous = calc;
+      AppendLine(lines, raw, calc, localeDecimalPoint);
+    }
+    ++Progress;
+    ++NextRecord;
+  }
+
+  errno = 0;
+  if (!File.write(lines.data(), static_cast<std::streamsize>(lines.size()))) {
+    return Fail("cannot be written");
+  }
+  if (NextRecord >= count) {
+    File.close();
+    if (File.fail()) return Fail("cannot be written");
+    State = Phase::Done;
+  }
+  return Status;
+}
+
+void CExportWriter::AppendLine(std::string& out, const _STRUCT_ROHWERTE& raw,
+                               const _STRUCT_WERTE_CALC& calc,
+                               std::string_view localeDecimalPoint) const {
+  AppendFormatted(out, "%u", static_cast<unsigned>(calc.TimeStamp()));
+  out += Separator;
+  for (const _STRUCT_WERTE_XY& entry : Catalogue) {
+    if (Options.Type == ExportType::MeasureData) {
+      AppendMeasuredValue(out, entry.Format.c_str(), calc.Value(entry.Index), localeDecimalPoint);
+    } else {
+      AppendRawField(out, raw, entry.Index);
+    }
+    out += Separator;
+  }
+  out += "\r\n";
+}
+
+ExportStatus CExportWriter::Fail(std::string_view what) {
+  const int error = errno;
+  Error = "The file " + Options.Path.string() + " " + std::string(what);
+  if (error != 0) Error += ": " + std::generic_category().message(error);
+  Error += ".";
+  File.close();
+  // A user abort keeps what was written, but a file cut short by an error must not pass for a
+  // complete export.
+  if (Created) {
+    std::error_code ignored;
+    std::filesystem::remove(Options.Path, ignored);
+  }
+  State = Phase::Finished;
+  return Status = ExportStatus::Failed;
+}

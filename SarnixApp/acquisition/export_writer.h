@@ -1,0 +1,91 @@
+// Export of one channel's recording into a text table: every record of the stream ring file,
+// oldest first, as physical values or as raw register fields, one line per record.
+//
+// The export dialog drives the writer from a 1 ms timer, one `Step` per tick, so the user
+// interface stays responsive and the export can be abandoned between two steps.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "SarnixApp/scope/convert_record.h"
+#include "SarnixApp/scope/value_catalogue.h"
+
+class CStreamRingFile;
+
+enum class ExportType : int { MeasureData = 0, RawData = 1 };      // setting ExportType
+enum class ExportFormat : int { Csv = 0, Dat2 = 1 };               // setting ExportFormat
+enum class OverwriteAnswer { Yes, No, Cancel };
+
+// The file the export dialog writes: "Sarnix_Export" with the format's extension in the
+// export directory. Both channels write to the same name.
+std::filesystem::path ExportFilePath(const std::filesystem::path& directory, ExportFormat format);
+
+struct ExportOptions {
+  int Channel = 0;
+  ExportType Type = ExportType::MeasureData;
+  ExportFormat Format = ExportFormat::Csv;
+  std::filesystem::path Path;
+  bool Overwrite = false;  // replace an existing file without asking
+};
+
+enum class ExportStatus {
+  Running,    // call Step again
+  Completed,  // every record is written, or the user declined to overwrite (nothing written)
+  Cancelled,  // the user cancelled at the overwrite question; nothing written
+  Failed,     // the file could not be created or written (a partly written one is removed);
+              // see ErrorText
+};
+
+class CExportWriter {
+ public:
+  static constexpr int kRecordsPerStep = 100;
+
+  // Asked with the file name (without folder) when the file exists and Overwrite is off. An
+  // empty function answers No.
+  using AskOverwrite = std::function<OverwriteAnswer(const std::string& fileName)>;
+
+  // Takes the record count for the progress range now. The stream and the catalogue must outlive
+  // the writer. Destroying the writer before completion is the user's abort: the file is closed
+  // and what has been written stays.
+  CExportWriter(CStreamRingFile& stream, const CDynamicArray<_STRUCT_WERTE_XY>& catalogue,
+                ExportOptions options, AskOverwrite askOverwrite = {});
+
+  // One timer tick: start, then the header line, then up to kRecordsPerStep records per call
+  // (count and write position are read afresh each time), then completion. Once finished it
+  // keeps returning the final status.
+  ExportStatus Step();
+
+  // Progress bar: 0 ... record count + 1; one unit per record and one for completion.
+  int ProgressRange() const { return RecordCountAtStart + 1; }
+  int ProgressPosition() const { return Progress; }
+  const std::string& ErrorText() const { return Error; }
+
+ private:
+  enum class Phase { Start, Header, Records, Done, Finished };
+
+  ExportStatus WriteHeader();
+  ExportStatus WriteRecords();
+  ExportStatus Fail(std::string_view what);  // reads errno
+  void AppendLine(std::string& out, const _STRUCT_ROHWERTE& raw, const _STRUCT_WERTE_CALC& calc,
+                  std::string_view localeDecimalPoint) const;
+
+  CStreamRingFile& Stream;
+  const CDynamicArray<_STRUCT_WERTE_XY>& Catalogue;
+  const ExportOptions Options;
+  const AskOverwrite Ask;
+  const std::string Separator;
+  const int RecordCountAtStart;
+
+  Phase State = Phase::Start;
+  ExportStatus Status = ExportStatus::Running;
+  std::ofstream File;
+  bool Created = false;  // File was created by this export
+  int NextRecord = 0;
+  _STRUCT_WERTE_CALC Previous{};  // converted predecessor of NextRecord
+  int Progress = 0;
+  std::string Error;
+};

@@ -1,0 +1,87 @@
+// The stream ring file of one channel: raw measured-value records on disk, written by the
+// channel's acquisition worker and read back by the value calculation and the export while
+// recording goes on.
+//
+// The file holds at most `Capacity` records of 72 bytes each, stored as in memory with nothing
+// between them. Once full, each append overwrites the oldest records. The write position is not
+// kept: it is the write stream's byte position divided by the record size, so it is the physical
+// index of the next record. While the ring is not full the physical index is the logical one; in a
+// full ring logical index k (0 = oldest) lies at physical (write position + k) mod Capacity.
+//
+// Appending and reading use two file streams on the same file with independent locks, so an
+// append and a read may run at the same time. Every append is flushed before it returns, so the
+// read stream sees it. Readers pass the record count and write position they took as a snapshot
+// and never read past it; records they read can only be newer than expected when the ring wraps
+// over their window meanwhile.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "SarnixApp/device/raw_values.h"
+
+class CStreamRingFile {
+ public:
+  static constexpr int kRecordSize = sizeof(_STRUCT_ROHWERTE);
+  // GetWritePosition's answer while the write stream is not open.
+  static constexpr int kNoWritePosition = std::numeric_limits<int>::max();
+
+  CStreamRingFile() = default;
+  CStreamRingFile(const CStreamRingFile&) = delete;
+  CStreamRingFile& operator=(const CStreamRingFile&) = delete;
+  // Closes the streams and deletes the file, so no recording outlives the program.
+  ~CStreamRingFile();
+
+  // Creates or empties the file at `path` and opens both streams on it. On failure the counters
+  // keep their values and a stream that did open stays open.
+  bool Open(const std::filesystem::path& path, int capacity);
+  void Close();
+
+  // Appends `count` consecutive records at the write position, wrapping at the end of the ring.
+  // `written` (if given) is the number of records written on success, else 0. A failed append
+  // leaves the record count unchanged, though part of it may have been written.
+  bool Append(const _STRUCT_ROHWERTE* records, int count, int* written = nullptr);
+  // Reads `count` records starting at logical index `start`; `writePosition` is the snapshot taken
+  // with the record count. With `clamp`, a negative start reads from index 0. A window beyond the
+  // written records of a ring that is not full fails.
+  bool ReadAt(int start, _STRUCT_ROHWERTE* buffer, int count, int writePosition, bool clamp);
+  // Reads the `count` newest records before physical index `writePosition`, oldest first.
+  // `read` (if given) is the number of records read on success, else 0.
+  bool ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read, int writePosition);
+
+  int GetRecordCount() const { return RecordCount; }
+  long long GetByteCount() const { return static_cast<long long>(RecordCount) * kRecordSize; }
+  int GetWritePosition();
+
+ private:
+  // Callers hold the lock of the stream they touch.
+  void CloseStreams();
+  int WritePosition();
+  bool IsFull(int recordCount) const { return recordCount == Capacity; }
+  bool Write(const _STRUCT_ROHWERTE* records, int count);
+  bool Read(_STRUCT_ROHWERTE* buffer, int count);
+
+  std::filesystem::path Path;
+  std::ifstream ReadStream;
+  std::ofstream WriteStream;
+  // Open and Close take both.
+  std::mutex ReadLock;   // the read stream: ReadAt, ReadNewest
+  std::mutex WriteLock;  // the write stream: Append, GetWritePosition
+  // Read by other threads without a lock (fill-level display, sampling snapshots).
+  std::atomic<int> RecordCount{0};
+  int Capacity = 0;
+};
+
+// File of one channel's ring: the directory and "Talqstream1.dat" (channel 0) or
+// "Talqstream2.dat" (channel 1), joined with exactly one separator.
+std::filesystem::path StreamFilePath(std::string_view directory, int channel);
+
+// Opens (and so empties) both channels' ring files with `maxSampleCount` records each; channel 1
+// only if channel 0 opened. A `streamDirectory` that is not an existing directory is replaced by
+// the temporary directory with a trailing separator. True when both are open.
+bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, int maxSampleCount);

@@ -1,0 +1,434 @@
+#include "SarnixApp/acquisition/stream_ring_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <array>
+#include <csignal>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCapacity = 16;
+
+// A directory of its own per test, removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory()
+      : Path(fs::temp_directory_path() /
+             ("sarnix-ring-" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+              std::to_string(std::random_device{}()))) {
+    fs::create_directories(Path);
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    fs::remove_all(Path, ignored);
+  }
+  const fs::path Path;
+};
+
+// Every byte of a record depends on its sequence number, and the last word is a checksum of the
+// others, so a record put together from two different appends is recognised.
+std::uint32_t Checksum(const _STRUCT_ROHWERTE& record) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+  std::uint32_t sum = 17;  // so that an all-zero record is not intact
+  for (std::size_t i = 0; i < offsetof(_STRUCT_ROHWERTE, ConfigWord); ++i) sum = sum * 31 + bytes[i];
+  return sum;
+}
+
+_STRUCT_ROHWERTE MakeRecord(int sequence) {
+  _STRUCT_ROHWERTE record;
+  auto* bytes = reinterpret_cast<unsigned char*>(&record);
+  for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<unsigned char>(sequence * 7 + i);
+  record.CountValue = sequence;
+  record.ConfigWord = Checksum(record);
+  return record;
+}
+
+bool IsIntact(const _STRUCT_ROHWERTE& record) { return record.ConfigWord == Checksum(record); }
+
+std::vector<_STRUCT_ROHWERTE> MakeRecords(int firstSequence, int count) {
+  std::vector<_STRUCT_ROHWERTE> records;
+  for (int i = 0; i < count; ++i) records.push_back(MakeRecord(firstSequence + i));
+  return records;
+}
+
+// The sequence numbers of a block of records, or -1 for a damaged one.
+std::vector<long long> Sequences(const _STRUCT_ROHWERTE* records, int count) {
+  std::vector<long long> sequences;
+  for (int i = 0; i < count; ++i) sequences.push_back(IsIntact(records[i]) ? records[i].CountValue : -1);
+  return sequences;
+}
+
+std::vector<long long> Consecutive(long long first, int count) {
+  std::vector<long long> sequences;
+  for (int i = 0; i < count; ++i) sequences.push_back(first + i);
+  return sequences;
+}
+
+class StreamRingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Ring.Open(File, kCapacity)); }
+
+  // Appends the next `count` sequence numbers in blocks of at most 10, as the acquisition does.
+  void Append(int count) {
+    for (int block; count > 0; count -= block) {
+      block = std::min(count, 10);
+      const auto records = MakeRecords(Appended, block);
+      int written = -1;
+      ASSERT_TRUE(Ring.Append(records.data(), block, &written));
+      ASSERT_EQ(written, block);
+      Appended += block;
+    }
+  }
+
+  // What the file holds, slot by slot, read past the class.
+  std::vector<long long> PhysicalSequences() const {
+    std::ifstream file(File, std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(file), {});
+    std::vector<_STRUCT_ROHWERTE> records(bytes.size() / sizeof(_STRUCT_ROHWERTE));
+    std::memcpy(records.data(), bytes.data(), records.size() * sizeof(_STRUCT_ROHWERTE));
+    EXPECT_EQ(bytes.size() % sizeof(_STRUCT_ROHWERTE), 0u);
+    return Sequences(records.data(), static_cast<int>(records.size()));
+  }
+
+  ScratchDirectory Scratch;
+  const fs::path File = Scratch.Path / "ring.dat";
+  CStreamRingFile Ring;
+  int Appended = 0;
+};
+
+TEST_F(StreamRingFileTest, AppendWrapsAtTheEndOfTheRing) {
+  struct Case {
+    int before, append;
+    int writePosition, recordCount;
+    std::vector<long long> slots;
+  };
+  const Case cases[] = {
+      // 3 records at the end, 7 at the start.
+      {13, 10, 7, kCapacity, {16, 17, 18, 19, 20, 21, 22, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      // Exactly full: the next append writes nothing at the end and all of it at index 0.
+      {16, 0, kCapacity, kCapacity, Consecutive(0, 16)},
+      {16, 4, 4, kCapacity, {16, 17, 18, 19, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {3, 10, 13, 13, Consecutive(0, 13)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " then " << c.append);
+    ASSERT_TRUE(Ring.Open(File, kCapacity));
+    Appended = 0;
+    Append(c.before);
+    Append(c.append);
+    EXPECT_EQ(Ring.GetWritePosition(), c.writePosition);
+    EXPECT_EQ(Ring.GetRecordCount(), c.recordCount);
+    EXPECT_EQ(Ring.GetByteCount(), c.recordCount * 72LL);
+    EXPECT_EQ(PhysicalSequences(), c.slots);
+  }
+}
+
+TEST_F(StreamRingFileTest, AppendRefusesBlocksItCannotStore) {
+  Append(5);
+  const auto records = MakeRecords(0, kCapacity + 1);
+  int written = -1;
+  EXPECT_FALSE(Ring.Append(nullptr, 1, &written));
+  EXPECT_EQ(written, 0);
+  EXPECT_FALSE(Ring.Append(records.data(), 0));
+  EXPECT_FALSE(Ring.Append(records.data(), kCapacity + 1));
+  EXPECT_EQ(Ring.GetRecordCount(), 5);
+  EXPECT_EQ(PhysicalSequences(), Consecutive(0, 5));
+}
+
+TEST_F(StreamRingFileTest, ReadNewestEndsJustBeforeTheWritePosition) {
+  struct Case {
+    int appended, count;
+    std::vector<long long> expected;
+  };
+  const Case cases[] = {
+      // Full ring, write position 2: physical 13, 14, 15, then 0 and 1.
+      {kCapacity + 2, 5, {13, 14, 15, 16, 17}},
+      {kCapacity + 2, 2, {16, 17}},
+      {kCapacity + 2, kCapacity, Consecutive(2, kCapacity)},
+      {kCapacity, 3, {13, 14, 15}},
+      {10, 5, {5, 6, 7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " of " << c.appended);
+    ASSERT_TRUE(Ring.Open(File, kCapacity));
+    Appended = 0;
+    Append(c.appended);
+    std::array<_STRUCT_ROHWERTE, kCapacity> buffer{};
+    int read = -1;
+    ASSERT_TRUE(Ring.ReadNewest(buffer.data(), c.count, &read, Ring.GetWritePosition()));
+    EXPECT_EQ(read, c.count);
+    EXPECT_EQ(Sequences(buffer.data(), c.count), c.expected);
+  }
+}
+
+TEST_F(StreamRingFileTest, ReadAtCountsFromTheOldestRecord) {
+  struct Case {
+    const char* what;
+    int appended, start, count;
+    bool clamp;
+    std::vector<long long> expected;  // empty: the read fails
+  };
+  // 18 records in a ring of 16: write position 2, logical index k holds sequence k + 2.
+  const Case cases[] = {
+      {"start + write position = record count reads from physical 0", 18, 14, 2, false, {16, 17}},
+      {"window across the physical end", 18, 10, 5, false, {12, 13, 14, 15, 16}},
+      {"whole ring", 18, 0, kCapacity, false, Consecutive(2, kCapacity)},
+      {"negative start, clamped, full ring", 18, -3, 2, true, {2, 3}},
+      {"not full, within the records", 10, 4, 6, false, {4, 5, 6, 7, 8, 9}},
+      {"not full, beyond the records", 10, 8, 3, false, {}},
+      {"negative start, clamped", 10, -2, 3, true, {0, 1, 2}},
+      {"negative start, not clamped", 10, -2, 3, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Ring.Open(File, kCapacity));
+    Appended = 0;
+    Append(c.appended);
+    const int writePosition = Ring.GetWritePosition();
+    std::array<_STRUCT_ROHWERTE, kCapacity> buffer{};
+    const bool ok = Ring.ReadAt(c.start, buffer.data(), c.count, writePosition, c.clamp);
+    EXPECT_EQ(ok, !c.expected.empty());
+    if (ok) {
+      EXPECT_EQ(Sequences(buffer.data(), c.count), c.expected);
+    }
+    // A failed read must not leave the stream unusable.
+    ASSERT_TRUE(Ring.ReadAt(0, buffer.data(), 1, writePosition, false));
+    EXPECT_EQ(buffer[0].CountValue, c.appended - std::min(c.appended, kCapacity));
+  }
+}
+
+// Limits the size of the files this process writes, for as long as the object lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &Old);
+    OldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, nothing more
+    const rlimit limit{bytes, Old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &Old);
+    std::signal(SIGXFSZ, OldHandler);
+  }
+
+ private:
+  rlimit Old{};
+  void (*OldHandler)(int) = nullptr;
+};
+
+// The file may take only 2 of the 6 records that fit before the end of the ring.
+TEST_F(StreamRingFileTest, AppendFailingHalfWayKeepsTheCountAndTheNextOneProceeds) {
+  Append(10);
+  {
+    FileSizeLimit limit(12 * sizeof(_STRUCT_ROHWERTE));
+    const auto records = MakeRecords(10, 10);
+    int written = -1;
+    EXPECT_FALSE(Ring.Append(records.data(), 10, &written));
+    EXPECT_EQ(written, 0);
+  }
+  EXPECT_EQ(Ring.GetRecordCount(), 10);
+  Appended = 100;
+  Append(3);
+  EXPECT_EQ(Ring.GetRecordCount(), 13);
+  std::array<_STRUCT_ROHWERTE, 3> newest{};
+  ASSERT_TRUE(Ring.ReadNewest(newest.data(), 3, nullptr, Ring.GetWritePosition()));
+  EXPECT_EQ(Sequences(newest.data(), 3), (std::vector<long long>{100, 101, 102}));
+  EXPECT_LE(fs::file_size(File), kCapacity * sizeof(_STRUCT_ROHWERTE));
+}
+
+TEST_F(StreamRingFileTest, ReopeningEmptiesTheFile) {
+  Append(kCapacity + 3);
+  ASSERT_TRUE(Ring.Open(File, kCapacity));
+  EXPECT_EQ(Ring.GetRecordCount(), 0);
+  EXPECT_EQ(Ring.GetByteCount(), 0);
+  EXPECT_EQ(Ring.GetWritePosition(), 0);
+  EXPECT_EQ(fs::file_size(File), 0u);
+  Appended = 100;
+  Append(1);
+  EXPECT_EQ(PhysicalSequences(), std::vector<long long>{100});
+}
+
+TEST(StreamRingFile, EveryOperationFailsWhileClosed) {
+  ScratchDirectory scratch;
+  CStreamRingFile neverOpened;
+  CStreamRingFile closed;
+  ASSERT_TRUE(closed.Open(scratch.Path / "ring.dat", kCapacity));
+  const auto records = MakeRecords(0, 2);
+  ASSERT_TRUE(closed.Append(records.data(), 2));
+  closed.Close();
+  for (CStreamRingFile* ring : {&neverOpened, &closed}) {
+    std::array<_STRUCT_ROHWERTE, 2> buffer{};
+    EXPECT_EQ(ring->GetWritePosition(), 2147483647);
+    EXPECT_FALSE(ring->Append(records.data(), 1));
+    EXPECT_FALSE(ring->ReadAt(0, buffer.data(), 1, 0, true));
+    EXPECT_FALSE(ring->ReadNewest(buffer.data(), 1, nullptr, 2));
+  }
+}
+
+TEST(StreamRingFile, OpenFailsWhereNoFileCanBeCreated) {
+  ScratchDirectory scratch;
+  CStreamRingFile ring;
+  EXPECT_FALSE(ring.Open(scratch.Path / "missing" / "ring.dat", kCapacity));
+  EXPECT_EQ(ring.GetWritePosition(), CStreamRingFile::kNoWritePosition);
+}
+
+TEST(StreamRingFile, DestructionDeletesTheFile) {
+  ScratchDirectory scratch;
+  const fs::path file = scratch.Path / "ring.dat";
+  {
+    CStreamRingFile ring;
+    ASSERT_TRUE(ring.Open(file, kCapacity));
+    const auto records = MakeRecords(0, 3);
+    ASSERT_TRUE(ring.Append(records.data(), 3));
+    ASSERT_TRUE(fs::exists(file));
+  }
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(StreamFilePath, JoinsWithExactlyOneSeparator) {
+  for (const char* directory : {"/data/rec", "/data/rec/", "/data/rec//"}) {
+    SCOPED_TRACE(directory);
+    EXPECT_EQ(StreamFilePath(directory, 0), fs::path("/data/rec/Talqstream1.dat"));
+    EXPECT_EQ(StreamFilePath(directory, 1), fs::path("/data/rec/Talqstream2.dat"));
+  }
+  EXPECT_EQ(StreamFilePath("/", 0), fs::path("/Talqstream1.dat"));
+}
+
+// Points the temporary directory at a scratch directory for the life of the object.
+class TemporaryDirectoryOverride {
+ public:
+  explicit TemporaryDirectoryOverride(const fs::path& directory) {
+    if (const char* old = std::getenv("TMPDIR")) Old = old;
+    setenv("TMPDIR", directory.c_str(), 1);
+  }
+  ~TemporaryDirectoryOverride() {
+    if (Old.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", Old.c_str(), 1);
+  }
+
+ private:
+  std::string Old;
+};
+
+TEST(OpenStreams, OpensBothFilesInTheStreamDirectory) {
+  ScratchDirectory scratch;
+  CStreamRingFile files[2];
+  std::string directory = scratch.Path.string();
+  ASSERT_TRUE(OpenStreams(files, directory, kCapacity));
+  EXPECT_EQ(directory, scratch.Path.string());
+  EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream1.dat"));
+  EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream2.dat"));
+  EXPECT_EQ(files[1].GetWritePosition(), 0);
+}
+
+TEST(OpenStreams, FallsBackToTheTemporaryDirectory) {
+  ScratchDirectory scratch;
+  TemporaryDirectoryOverride temporary(scratch.Path);
+  CStreamRingFile files[2];
+  std::string directory = (scratch.Path / "gone").string();
+  ASSERT_TRUE(OpenStreams(files, directory, kCapacity));
+  EXPECT_EQ(directory, scratch.Path.string() + "/");
+  EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream1.dat"));
+  EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream2.dat"));
+}
+
+TEST(OpenStreams, LeavesChannelOneClosedWhenChannelZeroFails) {
+  ScratchDirectory scratch;
+  fs::create_directory(scratch.Path / "Talqstream1.dat");  // cannot be opened as a file
+  CStreamRingFile files[2];
+  std::string directory = scratch.Path.string();
+  EXPECT_FALSE(OpenStreams(files, directory, kCapacity));
+  EXPECT_EQ(files[1].GetWritePosition(), CStreamRingFile::kNoWritePosition);
+  EXPECT_FALSE(fs::exists(scratch.Path / "Talqstream2.dat"));
+}
+
+// One thread appends blocks of 10 as the acquisition worker does; the other takes snapshots and
+// reads the newest records behind them, as the value calculation does after each sampling tick.
+// The appender never gets further ahead of the reader's last snapshot than the ring allows, as
+// the sampling rhythm ensures in the program, so every window must hold whole, consecutive
+// records ending exactly at the snapshot.
+TEST(StreamRingFile, ReaderBehindTheSnapshotSeesWholeRecordsWhileAppending) {
+  constexpr int kRing = 64;
+  constexpr int kBlock = 10;
+  constexpr int kWindow = 8;
+  constexpr int kTotal = 400 * kBlock;
+  ScratchDirectory scratch;
+  CStreamRingFile ring;
+  ASSERT_TRUE(ring.Open(scratch.Path / "ring.dat", kRing));
+  std::atomic<int> acknowledged{0};  // the reader has read everything before this sequence
+  std::atomic<bool> appendFailed{false};
+
+  std::thread appender([&] {
+    for (int next = 0; next < kTotal; next += kBlock) {
+      for (int seen = acknowledged; next + kBlock - seen > kRing - kWindow; seen = acknowledged) {
+        acknowledged.wait(seen);
+      }
+      const auto records = MakeRecords(next, kBlock);
+      if (!ring.Append(records.data(), kBlock)) {
+        appendFailed = true;
+        return;
+      }
+    }
+  });
+
+  // Reads the window behind one snapshot; the empty text when it holds the newest whole records.
+  const auto readWindow = [&](int writePosition, int recordCount, long long& end) -> std::string {
+    const bool full = recordCount == kRing;
+    const int count = std::min(kWindow, full ? recordCount : writePosition);
+    std::array<_STRUCT_ROHWERTE, kWindow> newest{};
+    if (!ring.ReadNewest(newest.data(), count, nullptr, writePosition)) return "ReadNewest failed";
+    const auto sequences = Sequences(newest.data(), count);
+    end = sequences.back() + 1;
+    if (sequences != Consecutive(end - count, count) || end % kRing != writePosition % kRing) {
+      return "a window that is not the newest whole records";
+    }
+    // The logical window is only stable once the ring was already full at the snapshot.
+    std::array<_STRUCT_ROHWERTE, kWindow> window{};
+    if (full && (!ring.ReadAt(kRing - count, window.data(), count, writePosition, false) ||
+                 Sequences(window.data(), count) != sequences)) {
+      return "ReadAt disagrees with ReadNewest";
+    }
+    return "";
+  };
+
+  int windows = 0;
+  std::string failure;
+  while (acknowledged < kTotal && failure.empty() && !appendFailed) {
+    const int writePosition = ring.GetWritePosition();
+    const int recordCount = ring.GetRecordCount();
+    if (writePosition == 0) {  // nothing appended yet
+      std::this_thread::yield();
+      continue;
+    }
+    long long end = 0;
+    failure = readWindow(writePosition, recordCount, end);
+    ++windows;
+    acknowledged = static_cast<int>(end);
+    acknowledged.notify_one();
+  }
+  if (!failure.empty()) {
+    acknowledged = kTotal;  // releases the appender
+    acknowledged.notify_one();
+  }
+  appender.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_FALSE(appendFailed);
+  EXPECT_EQ(ring.GetRecordCount(), kRing);
+  EXPECT_GT(windows, kTotal / kRing);
+}
+
+}  // namespace
