@@ -1,0 +1,14 @@
+// Application-wide state that the acquisition shares with the windows; owned by the application
+// object (or by sarnixctl), read and written from several threads.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+struct AcquisitionState {
+  std::atomic<int> MeasurementActive{0};
+  std::array<std::atomic<int>, 2> ChipType{};                 // 0 none, 1 KV-Taliq, 2 KV-TalqM
+  std::array<std::atomic<std::uint32_t>, 2> StatusWord{};     // last word read from register 0x08
+  std::atomic<int> PacketsLost{0};
+};

@@ -1,0 +1,151 @@
+#include "SarnixApp/acquisition/talq_doc.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/platform/thread_priority.h"
+
+namespace {
+
+// Records read per sampling tick: a burst on the fast MPSSE channel, one on the software SPI.
+constexpr std::array<int, 2> kBatchSize = {10, 1};
+constexpr int kNoCount = INT_MAX;
+
+}  // namespace
+
+CTalqDoc::CTalqDoc(CTalqModell& model, CStreamRingFile (&streams)[2], SettingsBlock& settings,
+                   AcquisitionState& state)
+    : model_(model),
+      streams_(streams),
+      settings_(settings),
+      state_(state),
+      tracks_(std::make_unique<std::array<ChannelTracks, 2>>()) {
+  for (int channel : {0, 1}) {
+    calculation_[channel] = std::make_unique<COnlineMessungCalc>(
+        channel, streams_[channel], data_.OsziSettings[channel], tracks_->at(channel),
+        [this] { return settings_.MaxSampleCount; }, [this] { PostToWindow(msg::kNewFpgaValuesCalc); });
+  }
+  for (int channel : {0, 1}) workers_[channel] = std::thread([this, channel] { AcquisitionThread(channel); });
+}
+
+CTalqDoc::~CTalqDoc() {
+  for (int channel : {0, 1}) {
+    stop_[channel].Set();
+    if (workers_[channel].joinable()) workers_[channel].join();
+  }
+  timers_.reset();
+  for (auto& calculation : calculation_) calculation.reset();
+  window_ = nullptr;
+  windowOwner_.reset();
+}
+
+bool CTalqDoc::CreateMessageWindow() {
+  if (windowOwner_) return true;
+  windowOwner_ = std::make_unique<MessageTarget>();
+  MessageTarget& window = *windowOwner_;
+  window.On(msg::kDeviceStatusChanged, [this](auto, auto) { OnDeviceStatusChanged(); });
+  window.On(msg::kDeviceStatusChangedThread, [this](auto, auto) { OnDeviceStatusChangedThread(); });
+  window.On(msg::kNewFpgaValuesCalc, [this](auto, auto) { OnNewValuesCalc(); });
+  timers_ = std::make_unique<WindowTimers>(&window, [this](int id) { OnTimer(id); });
+  window_ = &window;
+  return true;
+}
+
+void CTalqDoc::PostToWindow(std::string_view message) {
+  if (MessageTarget* window = window_.load()) window->Post(message);
+}
+
+bool CTalqDoc::OpenStreams() {
+  if (!::OpenStreams(streams_, settings_.StreamDirectory, settings_.MaxSampleCount)) return false;
+  recordCountSnapshot_ = {};
+  writePositionSnapshot_ = {};
+  return true;
+}
+
+bool CTalqDoc::Load(const std::filesystem::path& path, std::string& error) {
+  DocumentLoadResult result;
+  const bool loaded = LoadDocument(path, data_, result, error);
+  earlierVersion_ = loaded && result.EarlierVersion();
+  return loaded;
+}
+
+bool CTalqDoc::Save(const std::filesystem::path& path, std::string& error) {
+  if (!SaveDocument(path, data_, error)) return false;
+  earlierVersion_ = false;
+  return true;
+}
+
+void CTalqDoc::NewDocument() {
+  data_.ResetToNewDocument();
+  earlierVersion_ = false;
+}
+
+void CTalqDoc::StopSampling() {
+  timers_->Kill(kChannel0Timer);
+  timers_->Kill(kChannel1Timer);
+}
+
+void CTalqDoc::OnDeviceStatusChanged() {
+  StopSampling();
+  if (model_.IsDeviceOpen(0) && state_.MeasurementActive) {
+    OpenStreams();
+    timers_->Set(kChannel0Timer, settings_.TimerMeasurement);
+    timers_->Set(kChannel1Timer, settings_.TimerMeasurement);
+  }
+  UpdateAllViews(nullptr, kHintDeviceStatus);
+  UpdateAllDialogs(nullptr, kHintDeviceStatus);
+}
+
+void CTalqDoc::OnDeviceStatusChangedThread() {
+  UpdateAllViews(nullptr, kHintDeviceStatus);
+  UpdateAllDialogs(nullptr, kHintDeviceStatus);
+}
+
+void CTalqDoc::OnNewValuesCalc() {
+  UpdateAllDialogs(nullptr, kHintNewValues, nullptr, true);
+  if (state_.PacketsLost && !timers_->IsRunning(kPacketsLostTimer)) {
+    timers_->Set(kPacketsLostTimer, kPacketsLostMilliseconds);
+  }
+}
+
+void CTalqDoc::OnTimer(int id) {
+  if (id == kChannel0Timer) SampleChannel(0);
+  if (id == kChannel1Timer) SampleChannel(1);
+  if (id == kPacketsLostTimer) {
+    timers_->Kill(kPacketsLostTimer);
+    state_.PacketsLost = 0;
+  }
+}
+
+void CTalqDoc::SampleChannel(int channel) {
+  if (!state_.MeasurementActive || !model_.IsDeviceOpen(channel) || state_.ChipType[channel] == 0) return;
+  trigger_[channel].Set();
+  // Taken right after the trigger: the worker's records of this tick may or may not be in it.
+  recordCountSnapshot_[channel] = streams_[channel].GetRecordCount();
+  writePositionSnapshot_[channel] = streams_[channel].GetWritePosition();
+  int read = kNoCount;
+  COnlineMessungCalc& calculation = *calculation_[channel];
+  if (calculation.FetchNewest(&read, writePositionSnapshot_[channel], recordCountSnapshot_[channel]) &&
+      read != kNoCount) {
+    calculation.SignalNewValues(read);
+  }
+}
+
+void CTalqDoc::AcquisitionThread(int channel) {
+  LowerCurrentThreadPriority();
+  while (WaitForEither(stop_[channel], trigger_[channel]) != 0) AcquireBatch(channel);
+}
+
+void CTalqDoc::AcquireBatch(int channel) {
+  // Zeroed, so that the record bytes the read-out leaves alone are not stack leftovers on disk.
+  std::array<_STRUCT_ROHWERTE, kBatchSize[0]> records{};
+  int count = kBatchSize[channel];
+  model_.ReadSamples(channel, records.data(), count);
+  if (count > 0) streams_[channel].Append(records.data(), count);
+  if (channel != 1) return;
+
+  std::uint32_t status = 0;
+  if (model_.ReadRegister32(1, chip::reg::kStat, status) != d2xx::kOk) return;
+  if (state_.StatusWord[1].exchange(status) != status) PostToWindow(msg::kDeviceStatusChangedThread);
+}

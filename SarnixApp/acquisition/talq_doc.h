@@ -1,0 +1,100 @@
+// The document: the user's set-up (configuration images, oscilloscope settings) and the
+// acquisition engine that samples both channels while measuring is on.
+//
+// Two sampling timers on the document's message target (ids 256 and 512, one per channel) wake
+// one acquisition worker per channel; the workers read samples through the device model and
+// append them to the channel's stream ring file, and the timer handler hands the newest records
+// to the channel's value calculation. Changes are broadcast to views and dialogs with hints.
+#pragma once
+
+#include <QObject>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "SarnixApp/acquisition/acquisition_state.h"
+#include "SarnixApp/acquisition/document_data.h"
+#include "SarnixApp/acquisition/document_ex.h"
+#include "SarnixApp/acquisition/document_file.h"
+#include "SarnixApp/acquisition/stream_ring_file.h"
+#include "SarnixApp/device/talq_modell.h"
+#include "SarnixApp/platform/auto_reset_event.h"
+#include "SarnixApp/platform/window_messages.h"
+#include "SarnixApp/platform/window_timers.h"
+#include "SarnixApp/scope/online_messung_calc.h"
+#include "SarnixApp/scope/oszi_settings.h"
+#include "SarnixApp/shell/app_settings.h"
+
+class CTalqDoc : public CDocumentEx {
+ public:
+  static constexpr int kChannel0Timer = 256;
+  static constexpr int kChannel1Timer = 512;
+  static constexpr int kPacketsLostTimer = 768;
+  static constexpr int kPacketsLostMilliseconds = 100;
+  static constexpr int kTrackCount = 8;
+  using ChannelTracks = std::array<DatenspurPoints, kTrackCount>;
+
+  // Starts both acquisition workers; they sleep until a sampling tick wakes them.
+  CTalqDoc(CTalqModell& model, CStreamRingFile (&streams)[2], SettingsBlock& settings, AcquisitionState& state);
+  // Stops the workers (waiting for a read in progress), the timers and the value calculation.
+  ~CTalqDoc() override;
+
+  // Creates the message target on the calling thread (the user-interface thread); the engine
+  // runs its timers and handlers there.
+  bool CreateMessageWindow();
+  MessageTarget* GetMessageWindow() const { return window_.load(); }
+
+  // Empties and reopens both stream files; the snapshots restart at 0.
+  bool OpenStreams();
+
+  DocumentData& Data() { return data_; }
+  const DocumentData& Data() const { return data_; }
+  // The document file: a load that fails leaves the document as the file reader says (unchanged
+  // for an unreadable file, reset for a refused one); `error` tells why.
+  bool Load(const std::filesystem::path& path, std::string& error);
+  bool Save(const std::filesystem::path& path, std::string& error);
+  void NewDocument();
+  // Set by a load of a file from an earlier program version; cleared by New and Save.
+  bool EarlierVersion() const { return earlierVersion_; }
+
+  COnlineMessungCalc& Calculation(int channel) { return *calculation_.at(channel); }
+  ChannelTracks& Tracks(int channel) { return tracks_->at(channel); }
+  int RecordCountSnapshot(int channel) const { return recordCountSnapshot_.at(channel); }
+  int WritePositionSnapshot(int channel) const { return writePositionSnapshot_.at(channel); }
+
+ private:
+  void OnTimer(int id);
+  void OnDeviceStatusChanged();
+  void OnDeviceStatusChangedThread();
+  void OnNewValuesCalc();
+  void SampleChannel(int channel);
+  void StopSampling();
+  // The worker of one channel: each trigger reads a batch and appends it to the stream file.
+  void AcquisitionThread(int channel);
+  void AcquireBatch(int channel);
+  void PostToWindow(std::string_view message);
+
+  CTalqModell& model_;
+  CStreamRingFile (&streams_)[2];
+  SettingsBlock& settings_;
+  AcquisitionState& state_;
+
+  DocumentData data_;
+  bool earlierVersion_ = false;
+  std::unique_ptr<std::array<ChannelTracks, 2>> tracks_;  // large: kept on the heap
+  std::array<std::unique_ptr<COnlineMessungCalc>, 2> calculation_;
+  std::array<int, 2> recordCountSnapshot_{};
+  std::array<int, 2> writePositionSnapshot_{};
+
+  std::array<AutoResetEvent, 2> trigger_;
+  std::array<AutoResetEvent, 2> stop_;
+  std::array<std::thread, 2> workers_;
+
+  std::unique_ptr<MessageTarget> windowOwner_;
+  std::atomic<MessageTarget*> window_{nullptr};  // read by the workers and the calculation threads
+  std::unique_ptr<WindowTimers> timers_;
+};

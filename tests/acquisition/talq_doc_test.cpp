@@ -1,0 +1,142 @@
+// The acquisition engine against the emulated adapter, on a Qt event loop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "SarnixApp/acquisition/talq_doc.h"
+#include "platform/d2xx/backend_select.h"
+#include "simulator/simulated_backend.h"
+
+namespace {
+
+QCoreApplication& Application() {
+  static int argc = 1;
+  static char name[] = "talq_doc_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication application(argc, argv);
+  return application;
+}
+
+// Runs the event loop until the condition holds; false after the time limit.
+bool RunUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Counts the device-status broadcasts the document sends to its views.
+struct StatusWatcher : CDocUpdateTarget {
+  int deviceStatusUpdates = 0;
+  void OnDocUpdate(CDocUpdateTarget*, int hint, void*) override {
+    if (hint == kHintDeviceStatus) ++deviceStatusUpdates;
+  }
+};
+
+class TalqDocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application();
+    backend_ = std::make_shared<sim::SimulatedBackend>(sim::Scenario::Default());
+    d2xx::InstallBackend(backend_);
+    ASSERT_EQ(model_.LoadBridgeLibraries(), d2xx::kOk);
+    ASSERT_EQ(model_.CreateDeviceList(), d2xx::kOk);
+    model_.SetSPIParameters(2, 22);
+    ASSERT_EQ(model_.OpenDevice("SX240001A"), d2xx::kOk);
+    for (int channel : {0, 1}) state_.ChipType[channel] = model_.GetChipType(channel);
+    settings_.StreamDirectory = folder_.path().toStdString();
+    settings_.MaxSampleCount = 1000;
+    document_ = std::make_unique<CTalqDoc>(model_, streams_, settings_, state_);
+    ASSERT_TRUE(document_->CreateMessageWindow());
+    document_->AddView(&watcher_);
+  }
+
+  void TearDown() override {
+    document_.reset();
+    model_.CloseDevices();
+    d2xx::InstallBackend(nullptr);
+  }
+
+  void SetMeasuring(bool on) {
+    state_.MeasurementActive = on ? 1 : 0;
+    document_->GetMessageWindow()->Send(msg::kDeviceStatusChanged);
+  }
+
+  QTemporaryDir folder_;
+  std::shared_ptr<sim::SimulatedBackend> backend_;
+  CTalqModell model_;
+  CStreamRingFile streams_[2];
+  SettingsBlock settings_ = DefaultSettings();
+  AcquisitionState state_;
+  StatusWatcher watcher_;
+  std::unique_ptr<CTalqDoc> document_;
+};
+
+TEST_F(TalqDocTest, MeasuringFillsBothStreamsAndStoppingKeepsTheRecords) {
+  SetMeasuring(true);
+  ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 30 && streams_[1].GetRecordCount() >= 3; }));
+  SetMeasuring(false);
+  const int kept = streams_[0].GetRecordCount();
+  EXPECT_GE(kept, 30) << "stopping does not empty the files";
+  _STRUCT_ROHWERTE record{};
+  EXPECT_TRUE(streams_[0].ReadAt(0, &record, 1, streams_[0].GetWritePosition(), true));
+  EXPECT_NE(record.Vector, 0) << "a live sample";
+}
+
+TEST_F(TalqDocTest, ChangingTheIntervalWhileMeasuringEmptiesBothStreams) {
+  SetMeasuring(true);
+  ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 40 && streams_[1].GetRecordCount() >= 2; }));
+  const int before = streams_[0].GetRecordCount();
+  settings_.TimerMeasurement = 200;
+  document_->GetMessageWindow()->Send(msg::kDeviceStatusChanged);
+  // At most the batch a worker was still appending arrives after the files were emptied.
+  EXPECT_LE(streams_[0].GetRecordCount(), 10);
+  EXPECT_LT(streams_[0].GetRecordCount(), before);
+  EXPECT_LE(streams_[1].GetRecordCount(), 1);
+  EXPECT_EQ(document_->RecordCountSnapshot(0), 0);
+}
+
+TEST_F(TalqDocTest, ChannelOneStatusWordIsBroadcastOnlyWhenItChanges) {
+  SetMeasuring(true);
+  const int afterStart = watcher_.deviceStatusUpdates;
+  ASSERT_TRUE(RunUntil([&] { return watcher_.deviceStatusUpdates == afterStart + 1; })) << "first word read";
+  const std::uint32_t word = state_.StatusWord[1];
+  EXPECT_NE(word, 0u);
+  const int reads = streams_[1].GetRecordCount();
+  ASSERT_TRUE(RunUntil([&] { return streams_[1].GetRecordCount() >= reads + 3; }));
+  EXPECT_EQ(watcher_.deviceStatusUpdates, afterStart + 1) << "the same word posts nothing";
+
+  state_.StatusWord[1] = 0;  // the next read differs from the stored word
+  ASSERT_TRUE(RunUntil([&] { return watcher_.deviceStatusUpdates == afterStart + 2; }));
+  const int settled = streams_[1].GetRecordCount();
+  ASSERT_TRUE(RunUntil([&] { return streams_[1].GetRecordCount() >= settled + 3; }));
+  EXPECT_EQ(watcher_.deviceStatusUpdates, afterStart + 2) << "one post per change";
+}
+
+TEST_F(TalqDocTest, IdleOrUnidentifiedChannelsAreNotSampled) {
+  state_.ChipType[1] = 0;
+  SetMeasuring(true);
+  ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 20; }));
+  EXPECT_EQ(streams_[1].GetRecordCount(), 0);
+}
+
+TEST_F(TalqDocTest, ClosingWaitsForAWorkerInsideADeviceRead) {
+  backend_->Tap().SetRecording(true);
+  backend_->Adapter(0).Channel(0).DropAnswers(1);  // the next read waits for its 500 ms time-out
+  SetMeasuring(true);
+  // The worker has sent its first block and now waits for the lost answer.
+  ASSERT_TRUE(RunUntil([&] { return !backend_->Tap().Entries('A', 'W').empty(); }));
+  document_.reset();
+  // The read ended (with its time-out) before the document was gone.
+  EXPECT_FALSE(backend_->Tap().Entries('A', 'R').empty());
+}
+
+}  // namespace
