@@ -16,18 +16,18 @@ struct SensorVoltages {
 
 class EncoderSignal {
  public:
-  EncoderSignal(const SignalSpec& spec, std::uint32_t noiseSeed);
+  EncoderSignal(const SignalSetup& setup, std::uint32_t noiseSeed);
 
-  const SignalSpec& Spec() const { return spec_; }
+  const SignalSetup& Setup() const { return setup_; }
   // Scale position in signal periods at time t.
-  double Position(double t) const { return spec_.speed * t; }
+  double Position(double t) const { return setup_.speed * t; }
   // Sensor voltages at time t, noise included.
   SensorVoltages Voltages(double t);
   // Whether a reference mark lies in the half-open span (lower, upper] of the two positions.
   bool ReferenceBetween(double fromPosition, double toPosition) const;
 
  private:
-  SignalSpec spec_;
+  SignalSetup setup_;
   std::mt19937 noise_;
 };
 

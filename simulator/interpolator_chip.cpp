@@ -34,12 +34,12 @@ double FromSigned13(std::uint32_t bits) {
 
 }  // namespace
 
-InterpolatorChip::InterpolatorChip(const ChannelSpec& spec, Clock clock, std::uint8_t identification,
+InterpolatorChip::InterpolatorChip(const ChannelSetup& setup, Clock clock, std::uint8_t identification,
                                    const ConfigWords& factoryConfig)
-    : spec_(spec),
+    : setup_(setup),
       clock_(std::move(clock)),
       identification_(identification),
-      signal_(spec.signal, 0x5A17u + identification),
+      signal_(setup.signal, 0x5A17u + identification),
       eeprom_(clock_) {
   auto& bytes = eeprom_.Bytes();
   bytes.fill(0xFF);
@@ -47,12 +47,12 @@ InterpolatorChip::InterpolatorChip(const ChannelSpec& spec, Clock clock, std::ui
   for (int word = 0; word < 5; ++word) {
     for (int k = 0; k < 4; ++k) bytes[0x0C + 4 * word + k] = static_cast<std::uint8_t>(factoryConfig[word] >> (8 * k));
   }
-  for (const auto& [address, value] : spec.eeprom) bytes[address] = value;
+  for (const auto& [address, value] : setup.eeprom) bytes[address] = value;
 }
 
 void InterpolatorChip::PowerOn() {
   eeprom_.Reset();
-  hardwareAddress_ = spec_.hwaPins & 0x0F;
+  hardwareAddress_ = setup_.hwaPins & 0x0F;
   config_ = {};
   config_[2] = 0x04000400;
   LoadConfigFromEeprom();
@@ -118,9 +118,9 @@ void InterpolatorChip::Evaluate() {
   m.vector = std::hypot(m.corrSin, m.corrCos);
   m.vectorLow = m.vector < fe.correctedTarget / 4.0;
   const std::uint32_t tpp = 1u << ((config_[0] >> 8) & 7);
-  m.tooFast = std::fabs(signal_.Spec().speed) * CountsPerPeriod() > kMaxEdgeRate / tpp;
+  m.tooFast = std::fabs(signal_.Setup().speed) * CountsPerPeriod() > kMaxEdgeRate / tpp;
 
-  const auto& s = signal_.Spec();
+  const auto& s = signal_.Setup();
   const bool controllersOn = (config_[1] & (1u << 16)) == 0;
   auto gainLimited = [&](double amplitudeError) {
     const double code = GainCode(amplitudeError, fe);
@@ -138,7 +138,7 @@ void InterpolatorChip::Evaluate() {
 }
 
 double InterpolatorChip::GainCode(double amplitudeError, const FrontEnd& fe) const {
-  const auto& s = signal_.Spec();
+  const auto& s = signal_.Setup();
   const double amplitude = s.amplitudeMv * (1.0 + amplitudeError) * fe.countsPerMv * fe.correctedPerAdc;
   // No signal at all: the controller runs into its upper limit.
   return amplitude > 0.0 ? (fe.correctedTarget / amplitude - 0.5) * 2048.0 : kGainCodeMax + 1.0;
@@ -150,7 +150,7 @@ double InterpolatorChip::OffsetCode(double offsetMv, const FrontEnd& fe) const {
 
 void InterpolatorChip::RunControllers(double seconds, const FrontEnd& fe) {
   if ((config_[1] & (1u << 16)) != 0) return;  // DISCTL: controllers held
-  const auto& s = signal_.Spec();
+  const auto& s = signal_.Setup();
   const double gainStep = 1.0 - std::exp(-seconds / ControllerTimeConstant(config_[1] >> 17));
   const double offsetStep = 1.0 - std::exp(-seconds / ControllerTimeConstant(config_[1] >> 19));
   auto pull = [](double& state, double target, double step) { state += (target - state) * step; };
@@ -223,7 +223,7 @@ std::uint32_t InterpolatorChip::ReadRegister(std::uint8_t alignedAddress) {
     case kCadc:
       return SignMagnitude14(m.corrCos) | (SignMagnitude14(m.corrSin) << 16);
     case kVel1:
-      return static_cast<std::uint32_t>(std::lround(signal_.Spec().speed * CountsPerPeriod()));
+      return static_cast<std::uint32_t>(std::lround(signal_.Setup().speed * CountsPerPeriod()));
     case kVel2: {
       const double angle = std::atan2(m.corrSin, m.corrCos) / (2.0 * std::numbers::pi);
       const auto phase = static_cast<std::uint32_t>(
@@ -254,7 +254,7 @@ void InterpolatorChip::ExecuteCommand(std::uint8_t code) {
   if (code & kResetControllers) ResetControllers();
   if (code & kClearReference) referenceSeen_ = false;
   if (code & kReloadConfig) LoadConfigFromEeprom();
-  if (code & kSetHardwareAddress) hardwareAddress_ = spec_.hwaPins & 0x0F;
+  if (code & kSetHardwareAddress) hardwareAddress_ = setup_.hwaPins & 0x0F;
 }
 
 bool InterpolatorChip::ReadSpecific(std::uint8_t, std::uint32_t&) { return false; }

@@ -63,7 +63,7 @@ class InterpolatorChip : public ChipModel {
   // The five configuration words 0x0C, 0x10, 0x14, 0x18, 0x1C.
   using ConfigWords = std::array<std::uint32_t, 5>;
 
-  InterpolatorChip(const ChannelSpec& spec, Clock clock, std::uint8_t identification,
+  InterpolatorChip(const ChannelSetup& setup, Clock clock, std::uint8_t identification,
                    const ConfigWords& factoryConfig);
 
   // The chip's ADC front end as configured now.
@@ -110,7 +110,7 @@ class InterpolatorChip : public ChipModel {
   double Now() const { return clock_(); }
   void ResetControllers();
 
-  const ChannelSpec spec_;
+  const ChannelSetup setup_;
 
  private:
   void Evaluate();

@@ -29,8 +29,8 @@ constexpr std::uint32_t kDisableAutoGain = 1u << 19;
 
 }  // namespace
 
-MorvaModule::MorvaModule(const ChannelSpec& spec, Clock clock)
-    : InterpolatorChip(spec, std::move(clock), kIdMorva, {kFactoryCfg1, kFactoryCfg2, kUnitGain, 0, 0}) {}
+MorvaModule::MorvaModule(const ChannelSetup& setup, Clock clock)
+    : InterpolatorChip(setup, std::move(clock), kIdMorva, {kFactoryCfg1, kFactoryCfg2, kUnitGain, 0, 0}) {}
 
 void MorvaModule::PowerOn() {
   lastAutomaticGain_ = -1;
@@ -45,7 +45,7 @@ void MorvaModule::PowerOn() {
 double MorvaModule::TemperatureAt(double now) const {
   // Warms up after power-on, then drifts slowly around its mean.
   const double warmUp = 1.5 * (1.0 - std::exp(-now / 45.0));
-  return spec_.morva.temperatureC - 1.5 + warmUp + 2.0 * std::sin(2.0 * std::numbers::pi * now / 97.0);
+  return setup_.morva.temperatureC - 1.5 + warmUp + 2.0 * std::sin(2.0 * std::numbers::pi * now / 97.0);
 }
 
 InterpolatorChip::FrontEnd MorvaModule::CurrentFrontEnd() const {
@@ -82,7 +82,7 @@ std::uint16_t MorvaModule::ErrorBits(const Measurement& m) const {
 }
 
 void MorvaModule::ChooseAmplifierGain() {
-  const auto& s = Signal().Spec();
+  const auto& s = Signal().Setup();
   const double peakMv = s.amplitudeMv * (1.0 + std::max(s.sinAmplitudeError, s.cosAmplitudeError)) +
                         std::max(std::fabs(s.sinOffsetMv), std::fabs(s.cosOffsetMv));
   int code = 0;
@@ -107,10 +107,10 @@ void MorvaModule::Advance(double now) {
   } else {
     gainTooHigh_ = gainTooLow_ = false;
   }
-  if (calibrating_ && now - calibrationStart_ >= spec_.morva.calibrationSeconds) {
+  if (calibrating_ && now - calibrationStart_ >= setup_.morva.calibrationSeconds) {
     calibrating_ = false;
     Config(0) &= ~kCalRun;
-    if (std::fabs(Signal().Spec().speed) < 0.01) {
+    if (std::fabs(Signal().Setup().speed) < 0.01) {
       calibrationStatus_ = kCalibrationNoMovement;
     } else if (Current().vectorLow) {
       calibrationStatus_ = kCalibrationSignalLow;
@@ -139,13 +139,13 @@ bool MorvaModule::ReadSpecific(std::uint8_t alignedAddress, std::uint32_t& value
       value = 0;  // the module has no measured-value register
       return true;
     case kAppVersion:
-      value = spec_.morva.appVersion;
+      value = setup_.morva.appVersion;
       return true;
     case kBootVersion:
-      value = spec_.morva.bootVersion;
+      value = setup_.morva.bootVersion;
       return true;
     case kSerial:
-      value = spec_.morva.serialNumber;
+      value = setup_.morva.serialNumber;
       return true;
     case kTemperature:
       value = signed16(temperature_) | (signed16(temperatureMax_) << 16);

@@ -27,7 +27,7 @@ class MorvaModule : public InterpolatorChip {
   };
   static constexpr std::uint32_t kCalRun = 1u << 31;
 
-  MorvaModule(const ChannelSpec& spec, Clock clock);
+  MorvaModule(const ChannelSetup& setup, Clock clock);
 
   void PowerOn() override;
   // How often the calibration data were stored in the module's EEPROM (for tests).

@@ -63,7 +63,7 @@ bool ParseChip(std::string_view text, ChipKind& chip) {
 }
 
 // "48 10 77 3F": bytes in hex, stored from the key's address on.
-bool ParseEepromBytes(std::string_view address, std::string_view text, ChannelSpec& channel) {
+bool ParseEepromBytes(std::string_view address, std::string_view text, ChannelSetup& channel) {
   std::uint64_t start = 0;
   if (!ParseUnsigned(address, start) || start > 255) return false;
   std::istringstream words{std::string(text)};
@@ -85,7 +85,7 @@ bool Unsigned(std::string_view text, T& field, std::uint64_t maximum) {
   return true;
 }
 
-bool SetAdapterKey(std::string_view key, std::string_view value, AdapterSpec& adapter) {
+bool SetAdapterKey(std::string_view key, std::string_view value, AdapterSetup& adapter) {
   if (key == "serial") return adapter.serial = std::string(value), !value.empty() && value.size() <= 14;
   if (key == "description") return adapter.description = std::string(value), value.size() <= 61;
   if (key == "type") return Unsigned(value, adapter.type, d2xx::kType232H);
@@ -101,10 +101,10 @@ bool SetAdapterKey(std::string_view key, std::string_view value, AdapterSpec& ad
   return false;
 }
 
-bool SetChannelKey(std::string_view key, std::string_view value, ChannelSpec& channel) {
-  SignalSpec& s = channel.signal;
+bool SetChannelKey(std::string_view key, std::string_view value, ChannelSetup& channel) {
+  SignalSetup& s = channel.signal;
   MorvaIdentity& m = channel.morva;
-  FaultSpec& f = channel.faults;
+  FaultSetup& f = channel.faults;
   const std::pair<std::string_view, double*> numbers[] = {
       {"speed", &s.speed},
       {"amplitude_mv", &s.amplitudeMv},
@@ -143,17 +143,17 @@ bool SetChannelKey(std::string_view key, std::string_view value, ChannelSpec& ch
 
 }  // namespace
 
-std::uint32_t AdapterSpec::EffectiveFlags() const {
+std::uint32_t AdapterSetup::EffectiveFlags() const {
   if (flags) return *flags;
   const bool highSpeed = type == d2xx::kType2232H || type == d2xx::kType4232H || type == d2xx::kType232H;
   return highSpeed ? d2xx::kFlagHighSpeed : 0u;
 }
 
-Scenario Scenario::Default() { return Scenario{.adapters = {AdapterSpec{}}}; }
+Scenario Scenario::Default() { return Scenario{.adapters = {AdapterSetup{}}}; }
 
 bool ParseScenario(std::string_view text, Scenario& scenario, std::string& error) {
   Scenario parsed;
-  ChannelSpec* channel = nullptr;
+  ChannelSetup* channel = nullptr;
   int lineNumber = 0;
   auto fail = [&](const std::string& what) {
     error = "line " + std::to_string(lineNumber) + ": " + what;
@@ -177,7 +177,7 @@ bool ParseScenario(std::string_view text, Scenario& scenario, std::string& error
         channel = nullptr;
       } else if (section == "channel A" || section == "channel B") {
         if (parsed.adapters.empty()) return fail("[" + std::string(section) + "] needs an [adapter] before it");
-        AdapterSpec& adapter = parsed.adapters.back();
+        AdapterSetup& adapter = parsed.adapters.back();
         channel = section.back() == 'A' ? &adapter.channelA : &adapter.channelB;
       } else {
         return fail("unknown section [" + std::string(section) + "]");

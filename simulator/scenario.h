@@ -15,7 +15,7 @@ namespace sim {
 enum class ChipKind { None, Taliq, TalqM, Morva };
 
 // The encoder signal at the chip's inputs.
-struct SignalSpec {
+struct SignalSetup {
   double speed = 0.5;               // scale movement in signal periods per second (sign: direction)
   double amplitudeMv = 500.0;       // peak amplitude of sine and cosine at the sensor
   double sinAmplitudeError = 0.08;  // relative error of the sine amplitude
@@ -27,7 +27,7 @@ struct SignalSpec {
 };
 
 // Faults a channel shows from the start; the same are available at run time.
-struct FaultSpec {
+struct FaultSetup {
   d2xx::Status failWrite = d2xx::kOk;  // status every write returns
   d2xx::Status failRead = d2xx::kOk;   // status every read returns
   bool dropAnswers = false;            // answers are lost: reads end short after the time-out
@@ -43,31 +43,31 @@ struct MorvaIdentity {
   double calibrationSeconds = 4.0;         // time from setting CALRUN until the data are ready
 };
 
-struct ChannelSpec {
+struct ChannelSetup {
   ChipKind chip = ChipKind::None;
   std::uint8_t hwaPins = 0;            // hardware address strapped on the chip's pins
   double maxSpiClockHz = 12.5e6;       // above this clock the chip's answers arrive one bit late
-  SignalSpec signal;
+  SignalSetup signal;
   MorvaIdentity morva;
   std::map<std::uint8_t, std::uint8_t> eeprom;  // EEPROM bytes that differ from the factory image
-  FaultSpec faults;
+  FaultSetup faults;
   bool inUse = false;                  // held by another program: listed without serial, not openable
 };
 
-inline ChannelSpec ChannelWith(ChipKind chip) {
-  ChannelSpec spec;
-  spec.chip = chip;
-  return spec;
+inline ChannelSetup ChannelWith(ChipKind chip) {
+  ChannelSetup setup;
+  setup.chip = chip;
+  return setup;
 }
 
-struct AdapterSpec {
+struct AdapterSetup {
   std::string serial = "SX240001";                  // channel serials append "A" and "B"
   std::string description = "KELVOR - USB to SPI";  // channel descriptions append " A" and " B"
   std::uint32_t type = d2xx::kType2232H;
   std::optional<std::uint32_t> flags;               // default: the high-speed flag on high-speed types
   bool hasChannelB = true;
-  ChannelSpec channelA = ChannelWith(ChipKind::Taliq);
-  ChannelSpec channelB = ChannelWith(ChipKind::Morva);
+  ChannelSetup channelA = ChannelWith(ChipKind::Taliq);
+  ChannelSetup channelB = ChannelWith(ChipKind::Morva);
   double unplugAt = -1.0;     // seconds after start; negative: never
   double replugAfter = -1.0;  // seconds after an unplug; negative: stays away
 
@@ -75,7 +75,7 @@ struct AdapterSpec {
 };
 
 struct Scenario {
-  std::vector<AdapterSpec> adapters;
+  std::vector<AdapterSetup> adapters;
 
   // One adapter "SX240001" (FT2232H) with a KV-Taliq on channel A and a Morva module on channel B.
   static Scenario Default();

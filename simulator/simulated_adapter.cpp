@@ -9,14 +9,14 @@ bool IsMultiChannel(std::uint32_t type) {
 
 }  // namespace
 
-SimulatedAdapter::SimulatedAdapter(const AdapterSpec& spec, BusTap& tap, Clock clock) : spec_(spec) {
-  channels_[0] = std::make_shared<SimulatedChannel>('A', spec.type, spec.channelA, tap, clock);
-  if (spec.hasChannelB && IsMultiChannel(spec.type)) {
-    channels_[1] = std::make_shared<SimulatedChannel>('B', spec.type, spec.channelB, tap, clock);
+SimulatedAdapter::SimulatedAdapter(const AdapterSetup& setup, BusTap& tap, Clock clock) : setup_(setup) {
+  channels_[0] = std::make_shared<SimulatedChannel>('A', setup.type, setup.channelA, tap, clock);
+  if (setup.hasChannelB && IsMultiChannel(setup.type)) {
+    channels_[1] = std::make_shared<SimulatedChannel>('B', setup.type, setup.channelB, tap, clock);
   }
 }
 
-bool SimulatedAdapter::IsMultiChannelChip() const { return IsMultiChannel(spec_.type); }
+bool SimulatedAdapter::IsMultiChannelChip() const { return IsMultiChannel(setup_.type); }
 
 void SimulatedAdapter::Unplug() {
   std::lock_guard lock(mutex_);
@@ -43,7 +43,7 @@ bool SimulatedAdapter::IsPlugged() const {
 }
 
 void SimulatedAdapter::ApplySchedule(double now) {
-  if (!scheduledUnplugDone_ && spec_.unplugAt >= 0.0 && now >= spec_.unplugAt) {
+  if (!scheduledUnplugDone_ && setup_.unplugAt >= 0.0 && now >= setup_.unplugAt) {
     scheduledUnplugDone_ = true;
     Unplug();
     std::lock_guard lock(mutex_);
@@ -54,7 +54,7 @@ void SimulatedAdapter::ApplySchedule(double now) {
     std::lock_guard lock(mutex_);
     since = unpluggedSince_;
   }
-  if (since >= 0.0 && spec_.replugAfter >= 0.0 && now >= since + spec_.replugAfter) Replug();
+  if (since >= 0.0 && setup_.replugAfter >= 0.0 && now >= since + setup_.replugAfter) Replug();
 }
 
 }  // namespace sim

@@ -15,9 +15,9 @@ namespace sim {
 
 class SimulatedAdapter {
  public:
-  SimulatedAdapter(const AdapterSpec& spec, BusTap& tap, Clock clock);
+  SimulatedAdapter(const AdapterSetup& setup, BusTap& tap, Clock clock);
 
-  const AdapterSpec& Spec() const { return spec_; }
+  const AdapterSetup& Setup() const { return setup_; }
   // Dual- and quad-channel chips name their channels with a letter; single-channel chips do not.
   bool IsMultiChannelChip() const;
   bool HasChannel(int index) const { return channels_.at(index) != nullptr; }
@@ -35,7 +35,7 @@ class SimulatedAdapter {
   void ApplySchedule(double now);
 
  private:
-  const AdapterSpec spec_;
+  const AdapterSetup setup_;
   std::array<std::shared_ptr<SimulatedChannel>, 2> channels_;
   mutable std::mutex mutex_;
   bool plugged_ = true;

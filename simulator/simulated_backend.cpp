@@ -27,14 +27,14 @@ void CopyText(char* field, std::size_t size, const std::string& text) {
 }  // namespace
 
 SimulatedBackend::SimulatedBackend(const Scenario& scenario, Clock clock) : clock_(std::move(clock)) {
-  for (const auto& spec : scenario.adapters) {
-    adapters_.push_back(std::make_unique<SimulatedAdapter>(spec, tap_, clock_));
+  for (const auto& setup : scenario.adapters) {
+    adapters_.push_back(std::make_unique<SimulatedAdapter>(setup, tap_, clock_));
   }
   if (const char* trace = std::getenv("SARNIX_SIM_TRACE"); trace != nullptr && *trace != '\0') {
     if (!tap_.OpenFile(trace)) std::fprintf(stderr, "sarnix: cannot write the bus trace to %s\n", trace);
   }
   const bool scheduled = std::any_of(scenario.adapters.begin(), scenario.adapters.end(),
-                                     [](const AdapterSpec& spec) { return spec.unplugAt >= 0.0; });
+                                     [](const AdapterSetup& setup) { return setup.unplugAt >= 0.0; });
   if (scheduled) scheduler_ = std::jthread([this](std::stop_token stop) { RunSchedule(stop); });
 }
 
@@ -50,7 +50,7 @@ void SimulatedBackend::RunSchedule(std::stop_token stop) {
 
 SimulatedAdapter* SimulatedBackend::FindAdapter(std::string_view serial) {
   for (auto& adapter : adapters_) {
-    if (adapter->Spec().serial == serial) return adapter.get();
+    if (adapter->Setup().serial == serial) return adapter.get();
   }
   return nullptr;
 }
@@ -61,24 +61,24 @@ d2xx::Status SimulatedBackend::EnumerateDevices(std::vector<d2xx::DeviceInfoReco
   for (auto& adapter : adapters_) {
     ++location;
     if (!adapter->IsPlugged()) continue;
-    const AdapterSpec& spec = adapter->Spec();
+    const AdapterSetup& setup = adapter->Setup();
     for (int index = 0; index < 2; ++index) {
       if (!adapter->HasChannel(index)) continue;
       SimulatedChannel& channel = adapter->Channel(index);
       d2xx::DeviceInfoRecord record{};
-      record.Flags = spec.EffectiveFlags() | (channel.IsOpen() ? d2xx::kFlagOpened : 0u);
-      record.Type = spec.type;
-      record.Id = UsbId(spec.type);
+      record.Flags = setup.EffectiveFlags() | (channel.IsOpen() ? d2xx::kFlagOpened : 0u);
+      record.Type = setup.type;
+      record.Id = UsbId(setup.type);
       record.LocationId = (location << 4) | static_cast<std::uint32_t>(index + 1);
-      if (channel.Spec().inUse) {
+      if (channel.Setup().inUse) {
         // Another program holds the channel: the driver cannot read its strings.
         record.Flags |= d2xx::kFlagOpened;
       } else {
         const bool lettered = adapter->IsMultiChannelChip();
         const std::string letter(1, channel.Letter());
-        CopyText(record.SerialNumber, sizeof record.SerialNumber, spec.serial + (lettered ? letter : ""));
+        CopyText(record.SerialNumber, sizeof record.SerialNumber, setup.serial + (lettered ? letter : ""));
         CopyText(record.Description, sizeof record.Description,
-                 spec.description + (lettered ? " " + letter : ""));
+                 setup.description + (lettered ? " " + letter : ""));
       }
       records.push_back(record);
     }

@@ -16,14 +16,14 @@ constexpr double kPinSamplesPerBaud = 16.0;
 constexpr std::uint32_t kDriverDefaultBaud = 9600;
 constexpr std::uint8_t kDriverDefaultLatencyMs = 16;
 
-std::unique_ptr<ChipModel> MakeChip(const ChannelSpec& spec, const Clock& clock) {
-  switch (spec.chip) {
+std::unique_ptr<ChipModel> MakeChip(const ChannelSetup& setup, const Clock& clock) {
+  switch (setup.chip) {
     case ChipKind::Taliq:
-      return std::make_unique<TaliqChip>(TaliqChip::Variant::Taliq, spec, clock);
+      return std::make_unique<TaliqChip>(TaliqChip::Variant::Taliq, setup, clock);
     case ChipKind::TalqM:
-      return std::make_unique<TaliqChip>(TaliqChip::Variant::TalqM, spec, clock);
+      return std::make_unique<TaliqChip>(TaliqChip::Variant::TalqM, setup, clock);
     case ChipKind::Morva:
-      return std::make_unique<MorvaModule>(spec, clock);
+      return std::make_unique<MorvaModule>(setup, clock);
     case ChipKind::None:
       break;
   }
@@ -76,22 +76,22 @@ class SimulatedPort : public d2xx::Port {
   const std::uint64_t opening_;
 };
 
-SimulatedChannel::SimulatedChannel(char letter, std::uint32_t deviceType, const ChannelSpec& spec,
+SimulatedChannel::SimulatedChannel(char letter, std::uint32_t deviceType, const ChannelSetup& setup,
                                    BusTap& tap, Clock clock)
     : letter_(letter),
       deviceType_(deviceType),
-      spec_(spec),
+      setup_(setup),
       tap_(tap),
       clock_(std::move(clock)),
-      chip_(MakeChip(spec, clock_)),
+      chip_(MakeChip(setup, clock_)),
       slave_(chip_.get()),
-      mpsse_(slave_, deviceType, spec.maxSpiClockHz),
+      mpsse_(slave_, deviceType, setup.maxSpiClockHz),
       bitbang_(slave_) {
-  if (spec.faults.failWrite != d2xx::kOk) FailWrites(spec.faults.failWrite);
-  if (spec.faults.failRead != d2xx::kOk) FailReads(spec.faults.failRead);
-  if (spec.faults.dropAnswers) DropAnswers();
-  SetSyncAnswer(!spec.faults.noSyncAnswer);
-  SetChipSilent(spec.faults.silentChip);
+  if (setup.faults.failWrite != d2xx::kOk) FailWrites(setup.faults.failWrite);
+  if (setup.faults.failRead != d2xx::kOk) FailReads(setup.faults.failRead);
+  if (setup.faults.dropAnswers) DropAnswers();
+  SetSyncAnswer(!setup.faults.noSyncAnswer);
+  SetChipSilent(setup.faults.silentChip);
   PowerOn();
 }
 
@@ -100,7 +100,7 @@ SimulatedChannel::~SimulatedChannel() = default;
 d2xx::Status SimulatedChannel::Open(std::shared_ptr<SimulatedChannel> self,
                                     std::unique_ptr<d2xx::Port>& port) {
   std::lock_guard lock(mutex_);
-  if (open_ || spec_.inUse) return d2xx::kDeviceNotOpened;
+  if (open_ || setup_.inUse) return d2xx::kDeviceNotOpened;
   open_ = true;
   ++opening_;
   bitMode_ = d2xx::kBitModeReset;

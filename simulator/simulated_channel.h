@@ -23,12 +23,12 @@ namespace sim {
 
 class SimulatedChannel {
  public:
-  SimulatedChannel(char letter, std::uint32_t deviceType, const ChannelSpec& spec, BusTap& tap,
+  SimulatedChannel(char letter, std::uint32_t deviceType, const ChannelSetup& setup, BusTap& tap,
                    Clock clock);
   ~SimulatedChannel();
 
   char Letter() const { return letter_; }
-  const ChannelSpec& Spec() const { return spec_; }
+  const ChannelSetup& Setup() const { return setup_; }
 
   // Opening hands out a port; the port stays bound to this opening (see Unplug).
   d2xx::Status Open(std::shared_ptr<SimulatedChannel> self, std::unique_ptr<d2xx::Port>& port);
@@ -85,7 +85,7 @@ class SimulatedChannel {
 
   const char letter_;
   const std::uint32_t deviceType_;
-  const ChannelSpec spec_;
+  const ChannelSetup setup_;
   BusTap& tap_;
   Clock clock_;
   std::unique_ptr<ChipModel> chip_;

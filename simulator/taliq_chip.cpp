@@ -21,8 +21,8 @@ constexpr std::uint16_t kErrorGroupBits[6] = {0x0001, 0x0006, 0x0008, 0x0010, 0x
 
 }  // namespace
 
-TaliqChip::TaliqChip(Variant variant, const ChannelSpec& spec, Clock clock)
-    : InterpolatorChip(spec, std::move(clock), variant == Variant::Taliq ? kIdTaliq : kIdTalqM,
+TaliqChip::TaliqChip(Variant variant, const ChannelSetup& setup, Clock clock)
+    : InterpolatorChip(setup, std::move(clock), variant == Variant::Taliq ? kIdTaliq : kIdTalqM,
                        {kFactoryCfg1, kFactoryCfg2, kUnitGain, 0, 0}),
       variant_(variant) {}
 

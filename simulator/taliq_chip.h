@@ -15,7 +15,7 @@ class TaliqChip : public InterpolatorChip {
     kTriggerOverflow = 1u << 11,
   };
 
-  TaliqChip(Variant variant, const ChannelSpec& spec, Clock clock);
+  TaliqChip(Variant variant, const ChannelSetup& setup, Clock clock);
 
   void PowerOn() override;
 

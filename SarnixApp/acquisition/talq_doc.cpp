@@ -81,6 +81,19 @@ void CTalqDoc::NewDocument() {
   earlierVersion_ = false;
 }
 
+void CTalqDoc::ComputeTrackScaling(int channel, const PlotRect& plot, bool frozen) {
+  calculation_.at(channel)->ComputeTrackScaling(plot, frozen);
+}
+
+const CTalqDoc::ChannelTracks& CTalqDoc::LoadOsziWindow(int channel, int first) {
+  calculation_.at(channel)->LoadOsziWindow(first, writePositionSnapshot_.at(channel), recordCountSnapshot_.at(channel));
+  return tracks_->at(channel);
+}
+
+bool CTalqDoc::LoadOsziSingle(int channel, int index) {
+  return calculation_.at(channel)->LoadSingle(index, writePositionSnapshot_.at(channel));
+}
+
 void CTalqDoc::StopSampling() {
   timers_->Kill(kChannel0Timer);
   timers_->Kill(kChannel1Timer);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "SarnixApp/acquisition/acquisition_state.h"
 #include "SarnixApp/acquisition/document_data.h"
@@ -62,9 +63,21 @@ class CTalqDoc : public CDocumentEx {
   bool EarlierVersion() const { return earlierVersion_; }
 
   COnlineMessungCalc& Calculation(int channel) { return *calculation_.at(channel); }
-  ChannelTracks& Tracks(int channel) { return tracks_->at(channel); }
   int RecordCountSnapshot(int channel) const { return recordCountSnapshot_.at(channel); }
   int WritePositionSnapshot(int channel) const { return writePositionSnapshot_.at(channel); }
+
+  // The oscilloscope's view of a channel, read with the snapshots of the last sampling tick.
+  void ComputeTrackScaling(int channel, const PlotRect& plot, bool frozen);
+  // Loads the screen starting at logical record `first` into the channel's tracks.
+  const ChannelTracks& LoadOsziWindow(int channel, int first);
+  bool LoadOsziSingle(int channel, int index);
+  // The channel's track points; take a consistent copy with Calculation(channel).CopyTrackPoints.
+  const ChannelTracks& GetTrackArea(int channel) const { return tracks_->at(channel); }
+  _STRUCT_WERTE_CALC GetCursorRecord(int channel) const { return calculation_.at(channel)->GetCursorRecord(); }
+  _STRUCT_WERTE_CALC GetLastRecord(int channel) const { return calculation_.at(channel)->GetLastRecord(); }
+  std::vector<_STRUCT_WERTE_CALC> GetAutoSetRecords(int channel) const {
+    return calculation_.at(channel)->GetAutoSetRecords();
+  }
 
  private:
   void OnTimer(int id);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -89,6 +90,15 @@ TEST_F(TalqDocTest, MeasuringFillsBothStreamsAndStoppingKeepsTheRecords) {
   _STRUCT_ROHWERTE record{};
   EXPECT_TRUE(streams_[0].ReadAt(0, &record, 1, streams_[0].GetWritePosition(), true));
   EXPECT_NE(record.Vector, 0) << "a live sample";
+
+  // The stopped recording can be viewed: one shown track gets a point per record of the screen.
+  auto& track = document_->Data().OsziSettings[0].Tracks[OsziChannelSettings::kTimeGraph][0];
+  track.Show = 1;
+  track.ValueX = 0;  // sine ADC
+  document_->ComputeTrackScaling(0, {0, 0, 600, 400}, true);
+  const int screen = std::min(document_->RecordCountSnapshot(0), 10 * document_->Data().OsziSettings[0].TimeBase);
+  EXPECT_EQ(document_->LoadOsziWindow(0, 0)[0].PointCount, screen);
+  EXPECT_GT(screen, 0);
 }
 
 TEST_F(TalqDocTest, ChangingTheIntervalWhileMeasuringEmptiesBothStreams) {

@@ -19,8 +19,8 @@ void WriteWord(ChipModel& chip, std::uint8_t address, std::uint32_t value) {
 
 class ChipTest : public ::testing::Test {
  protected:
-  TaliqChip MakeTaliq(const ChannelSpec& spec = ChannelWith(ChipKind::Taliq)) {
-    TaliqChip chip(TaliqChip::Variant::Taliq, spec, clock_.AsClock());
+  TaliqChip MakeTaliq(const ChannelSetup& setup = ChannelWith(ChipKind::Taliq)) {
+    TaliqChip chip(TaliqChip::Variant::Taliq, setup, clock_.AsClock());
     chip.PowerOn();
     return chip;
   }
@@ -50,9 +50,9 @@ TEST_F(ChipTest, ConfigurationComesFromTheEepromAndByteWritesChangeOneByte) {
 }
 
 TEST_F(ChipTest, ControllersPullTheCorrectedSignalToItsTargetAmplitude) {
-  ChannelSpec spec = ChannelWith(ChipKind::Taliq);
-  spec.signal.noiseMv = 0;
-  TaliqChip chip = MakeTaliq(spec);
+  ChannelSetup setup = ChannelWith(ChipKind::Taliq);
+  setup.signal.noiseMv = 0;
+  TaliqChip chip = MakeTaliq(setup);
   for (int step = 0; step < 400; ++step) {  // 20 s of a fast controller at 50 ms steps
     clock_.Advance(0.05);
     chip.ReadRegister(0x28);
@@ -67,9 +67,9 @@ TEST_F(ChipTest, ControllersPullTheCorrectedSignalToItsTargetAmplitude) {
 }
 
 TEST_F(ChipTest, CountFollowsTheScaleAndResetsOnCommand) {
-  ChannelSpec spec = ChannelWith(ChipKind::Taliq);
-  spec.signal.speed = 2.0;  // periods per second
-  TaliqChip chip = MakeTaliq(spec);
+  ChannelSetup setup = ChannelWith(ChipKind::Taliq);
+  setup.signal.speed = 2.0;  // periods per second
+  TaliqChip chip = MakeTaliq(setup);
   clock_.Advance(1.5);
   // IRATE code 8 in the factory image: 2048 steps per period, count in bits 31-2.
   EXPECT_EQ(static_cast<std::int32_t>(chip.ReadRegister(0x04)) >> 2, 2 * 2048 * 3 / 2);
@@ -78,10 +78,10 @@ TEST_F(ChipTest, CountFollowsTheScaleAndResetsOnCommand) {
 }
 
 TEST_F(ChipTest, ReferenceMarkSetsZstatUntilCleared) {
-  ChannelSpec spec = ChannelWith(ChipKind::Taliq);
-  spec.signal.speed = 10.0;
-  spec.signal.referenceSpacing = 16;
-  TaliqChip chip = MakeTaliq(spec);
+  ChannelSetup setup = ChannelWith(ChipKind::Taliq);
+  setup.signal.speed = 10.0;
+  setup.signal.referenceSpacing = 16;
+  TaliqChip chip = MakeTaliq(setup);
   clock_.Advance(1.0);
   EXPECT_EQ(chip.ReadRegister(0x08) & InterpolatorChip::kZStat, 0u);
   clock_.Advance(1.0);
@@ -99,12 +99,12 @@ TEST_F(ChipTest, ErrorBitsFollowTheSignalAndTheDetectionEnables) {
   };
   for (const Case& c : {Case{"no signal", 0.0, InterpolatorChip::kEvLow | 0x0010},
                         Case{"clipping", 3000.0, InterpolatorChip::kEcAdc | InterpolatorChip::kEsAdc}}) {
-    ChannelSpec spec = ChannelWith(ChipKind::Taliq);
-    spec.signal.amplitudeMv = c.amplitudeMv;
-    spec.signal.sinOffsetMv = spec.signal.cosOffsetMv = 0;
-    spec.signal.speed = 0.125;
+    ChannelSetup setup = ChannelWith(ChipKind::Taliq);
+    setup.signal.amplitudeMv = c.amplitudeMv;
+    setup.signal.sinOffsetMv = setup.signal.cosOffsetMv = 0;
+    setup.signal.speed = 0.125;
     ManualClock clock;
-    TaliqChip chip(TaliqChip::Variant::Taliq, spec, clock.AsClock());
+    TaliqChip chip(TaliqChip::Variant::Taliq, setup, clock.AsClock());
     chip.PowerOn();
     clock.Advance(1.0);  // 45 degrees: sine and cosine both high
     WriteWord(chip, 0x0C, 0x001F1048);  // all detection active except EOFF, nothing stored
@@ -116,9 +116,9 @@ TEST_F(ChipTest, ErrorBitsFollowTheSignalAndTheDetectionEnables) {
 }
 
 TEST_F(ChipTest, TimerTriggerLatchesTheCountIntoMval) {
-  ChannelSpec spec = ChannelWith(ChipKind::Taliq);
-  spec.signal.speed = 1.0;
-  TaliqChip chip = MakeTaliq(spec);
+  ChannelSetup setup = ChannelWith(ChipKind::Taliq);
+  setup.signal.speed = 1.0;
+  TaliqChip chip = MakeTaliq(setup);
   // Factory TIMER 100 with VT 512: a trigger every 51.2 ms.
   clock_.Advance(0.060);
   const std::uint32_t status = chip.ReadRegister(0x08);
@@ -195,10 +195,10 @@ TEST_F(ChipTest, MorvaAmplifierGainFollowsTheSignalLevel) {
   };
   // The largest gain that keeps the peak below 20000 counts; limits flagged at either end.
   for (const Case& c : {Case{500.0, 9, 0}, Case{300.0, 11, 0}, Case{30000.0, 0, 1u << 9}, Case{1.0, 13, 1u << 10}}) {
-    ChannelSpec spec = ChannelWith(ChipKind::Morva);
-    spec.signal.amplitudeMv = c.amplitudeMv;
-    spec.signal.sinOffsetMv = spec.signal.cosOffsetMv = 0;
-    MorvaModule morva(spec, clock_.AsClock());
+    ChannelSetup setup = ChannelWith(ChipKind::Morva);
+    setup.signal.amplitudeMv = c.amplitudeMv;
+    setup.signal.sinOffsetMv = setup.signal.cosOffsetMv = 0;
+    MorvaModule morva(setup, clock_.AsClock());
     morva.PowerOn();
     EXPECT_EQ((morva.ReadRegister(0x0C) >> 12) & 0xF, c.gainCode) << c.amplitudeMv;
     EXPECT_EQ(morva.ReadRegister(0x08) & 0x0600, c.limitBit) << c.amplitudeMv;

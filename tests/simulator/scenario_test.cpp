@@ -106,7 +106,7 @@ app_version = 3.0.1.9
 module_serial = 0x10
 silent_chip = yes
 )", scenario, error)) << error;
-  const AdapterSpec& adapter = scenario.adapters.at(0);
+  const AdapterSetup& adapter = scenario.adapters.at(0);
   EXPECT_EQ(adapter.unplugAt, 5.0);
   EXPECT_EQ(adapter.replugAfter, 2.5);
   EXPECT_EQ(adapter.channelA.signal.speed, -1.5);

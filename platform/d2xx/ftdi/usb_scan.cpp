@@ -13,7 +13,7 @@ namespace {
 
 // FTDI bridges have a single configuration.
 constexpr unsigned kConfigurationValue = 1;
-// The USB specification allows at most seven tiers of hubs.
+// USB allows at most seven tiers of hubs.
 constexpr int kMaxPortPathLength = 7;
 
 struct LibusbContextDeleter {

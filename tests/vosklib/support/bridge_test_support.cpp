@@ -184,7 +184,7 @@ std::vector<Bytes> SimulatedBus::Writes(char channel) const {
 void SimulatedBus::ClearTrace() { emulator_->Tap().Clear(); }
 
 sim::Scenario SingleChannelAdapter(std::string serial, std::uint32_t type) {
-  sim::AdapterSpec adapter;
+  sim::AdapterSetup adapter;
   adapter.serial = std::move(serial);
   adapter.type = type;
   adapter.hasChannelB = false;
