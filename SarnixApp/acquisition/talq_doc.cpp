@@ -8,8 +8,6 @@
 
 namespace {
 
-// Records read per sampling tick: a burst on the fast MPSSE channel, one on the software SPI.
-constexpr std::array<int, 2> kBatchSize = {10, 1};
 constexpr int kNoCount = INT_MAX;
 
 }  // namespace

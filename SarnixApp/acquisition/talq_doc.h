@@ -37,6 +37,9 @@ class CTalqDoc : public CDocumentEx {
   static constexpr int kPacketsLostTimer = 768;
   static constexpr int kPacketsLostMilliseconds = 100;
   static constexpr int kTrackCount = 8;
+  // Records read per sampling tick: a burst on the fast MPSSE channel, one on the software SPI.
+  // The smallest ring (1000 records) always holds a batch.
+  static constexpr std::array<int, 2> kBatchSize = {10, 1};
   using ChannelTracks = std::array<DatenspurPoints, kTrackCount>;
 
   // Starts both acquisition workers; they sleep until a sampling tick wakes them.

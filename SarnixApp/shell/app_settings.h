@@ -11,6 +11,14 @@
 
 class QSettings;
 
+// Ranges the dialogs allow; other tools that take these values use the same.
+struct SettingRange {
+  long long minimum;
+  long long maximum;
+};
+inline constexpr SettingRange kTimerMeasurementRange{100, 1000};   // ms
+inline constexpr SettingRange kMaxSampleCountRange{1000, 1000000};  // records
+
 struct SettingsBlock {
   int SPI_ClockDivisor_Auto = 1;
   std::uint16_t SPI_ClockDivisor = 2;

@@ -28,5 +28,6 @@ class ScratchFolder {
 };
 
 // Runs sarnixctl with `arguments` without any SARNIX_* variable of the test's environment, so
-// only the arguments choose the backend, the scenario and the trace.
+// only the arguments choose the backend, the scenario and the trace. Standard input is empty
+// and no terminal.
 ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch);

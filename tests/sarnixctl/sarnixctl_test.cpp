@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -54,13 +56,31 @@ class Sarnixctl : public testing::Test {
   ScratchFolder scratch_;
 };
 
-// The value line of a read: "value: 0x92" gives "0x92".
-std::string ValueOf(const ProgramRun& run) {
+// A top-level line of a text report: "value: 0x92" gives "0x92" for "value".
+std::string Field(const ProgramRun& run, const std::string& key) {
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("value: ")) return line.substr(7);
+    if (line.starts_with(key + ": ")) return line.substr(key.size() + 2);
   }
-  return "(no value line in: " + run.out + run.err + ")";
+  return "(no " + key + " line in: " + run.out + run.err + ")";
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
 }
 
 TEST_F(Sarnixctl, ListShowsEveryRecordAndWhereEachSupportedAdapterStarts) {
@@ -153,7 +173,7 @@ TEST_F(Sarnixctl, ReadsNarrowRegistersOutOfTheirAlignedWord) {
     SCOPED_TRACE(c.arguments[2]);
     const ProgramRun run = Run(c.arguments, kTalqMWithImage);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(ValueOf(run), c.value);
+    EXPECT_EQ(Field(run, "value"), c.value);
   }
 }
 
@@ -183,6 +203,37 @@ TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"--frobnicate", "list"}, "unknown option '--frobnicate'"},
       {{}, "no command given"},
+      {{"record", "--samples", "30"}, "missing --channel (0/A or 1/B)"},
+      {{"record", "--channel", "2", "--samples", "30"}, "--channel takes 0/A or 1/B, not '2'"},
+      {{"record", "--channel", "0"}, "give either --samples or --seconds"},
+      {{"record", "--channel", "0", "--samples", "30", "--seconds", "1"}, "give either --samples or --seconds"},
+      {{"record", "--channel", "0", "--samples", "0"}, "--samples takes a number from 1 to 1000000"},
+      {{"record", "--channel", "0", "--samples", "100001"},
+       "--samples 100001 is more than the stream file's 100000 records (--max-samples)"},
+      {{"record", "--channel", "0", "--samples", "1001", "--max-samples", "1000"},
+       "--samples 1001 is more than the stream file's 1000 records"},
+      // 10 samples per 100 ms tick on channel A: 101 ticks fill a ring of 1000 and one more.
+      {{"record", "--channel", "A", "--seconds", "10", "--max-samples", "1000"},
+       "--seconds can bring up to 1010 samples, more than the stream file's 1000 records"},
+      {{"record", "--channel", "0", "--seconds", "0.05"}, "--seconds takes a number of seconds from 0.1 to 86400"},
+      {{"record", "--channel", "0", "--samples", "30", "--interval", "99"}, "--interval takes a number from 100 to 1000"},
+      {{"record", "--channel", "0", "--samples", "30", "--interval", "1001"}, "--interval takes a number from 100 to 1000"},
+      {{"record", "--channel", "0", "--samples", "30", "--max-samples", "999"},
+       "--max-samples takes a number from 1000 to 1000000"},
+      {{"record", "--channel", "0", "--samples", "30", "--stream-dir", "/no/such/folder"},
+       "--stream-dir: '/no/such/folder' is not an existing folder"},
+      {{"record", "--channel", "0", "--samples", "30", "--export", "x.csv", "--format", "csv"},
+       "--export needs --format and --type"},
+      {{"record", "--channel", "0", "--samples", "30", "--type", "raw"}, "--format and --type go with --export"},
+      {{"record", "--channel", "0", "--samples", "30", "--export", "x.csv", "--format", "xls", "--type", "raw"},
+       "--format takes csv or dat2, not 'xls'"},
+      {{"record", "--channel", "0", "--samples", "30", "--export", "x.csv", "--format", "csv", "--type", "cooked"},
+       "--type takes measure or raw, not 'cooked'"},
+      {{"info", "--samples", "30"}, "--samples belongs to record"},
+      {{"doc", "show", "a.sarnix", "--yes"}, "--yes belongs to doc upgrade"},
+      {{"doc", "new"}, "missing file"},
+      {{"doc", "show", "a.sarnix", "b.sarnix"}, "unexpected argument 'b.sarnix'"},
+      {{"doc", "print", "a.sarnix"}, "unknown command 'doc print'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -287,7 +338,11 @@ TEST_F(Sarnixctl, HelpDescribesTheProgramAndEachCommand) {
     std::vector<std::string> texts;
   };
   const Case cases[] = {
-      {{"--help"}, {"Commands:", "  eeprom verify ", "  --simulate[=SCENARIO] ", "Exit status: 0 success, 1 device error, 2 bad arguments."}},
+      {{"--help"},
+       {"Commands:", "  eeprom verify ", "  doc upgrade ", "  --simulate[=SCENARIO] ",
+        "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments."}},
+      {{"record", "--help"}, {"usage: sarnixctl [OPTIONS] record --channel CH (--samples N | --seconds S)", "  --max-samples N "}},
+      {{"doc", "--help"}, {"doc new FILE", "doc show FILE", "doc upgrade FILE [--yes]", "  --yes "}},
       {{"read", "--help"}, {"usage: sarnixctl [OPTIONS] read CH ADDR [--width 8|16|32]", "else 8"}},
       {{"config", "--help"}, {"config read CH", "config write CH CFG1 CFG2 CNTRLG CNTRLO REG1C"}},
   };
@@ -297,6 +352,155 @@ TEST_F(Sarnixctl, HelpDescribesTheProgramAndEachCommand) {
     EXPECT_EQ(run.exitStatus, 0);
     for (const auto& text : c.texts) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
   }
+}
+
+// The header line of an export with the value catalogue's columns, each followed by `separator`.
+std::string ExportHeader(char separator) {
+  const char* const names[] = {"TimeStamp", "Sine ADC", "Sine Offset", "Sine Gain", "Sine corr. ADC", "Cosine ADC",
+                               "Cosine Offset", "Cosine Gain", "Cosine corr. ADC", "Absolute X/Y", "Phase (PHI)",
+                               "Vector (BQ)", "Meas. value", "Count value", "Difference Count Values"};
+  std::string header;
+  for (const char* name : names) header += std::string("\"") + name + "\"" + separator;
+  return header + "\r";
+}
+
+TEST_F(Sarnixctl, RecordRunsTheEngineUntilTheTargetAndExportsTheRecording) {
+  struct Case {
+    std::string channel;
+    int samples;
+    std::string format;
+    std::string type;
+    char separator;
+  };
+  // Channel A brings 10 samples per 100 ms tick, channel B one.
+  const Case cases[] = {{"0", 30, "csv", "measure", ';'}, {"B", 3, "dat2", "raw", ' '}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::filesystem::path streams = scratch_.File("streams");
+    std::filesystem::create_directory(streams);
+    const std::string exported = scratch_.File("recording." + c.format).string();
+    const ProgramRun run = Run({"record", "--channel", c.channel, "--samples", std::to_string(c.samples), "--interval",
+                                "100", "--stream-dir", streams.string(), "--export", exported, "--format", c.format,
+                                "--type", c.type});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << "no progress without a terminal: " << run.err;
+
+    const int recorded = std::stoi(Field(run, "samples"));
+    EXPECT_GE(recorded, c.samples);
+    EXPECT_LT(recorded, 4 * c.samples) << "the recording ran on far past its target";
+    const std::vector<std::string> lines = Lines(ReadBytes(exported));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), ExportHeader(c.separator));
+    EXPECT_EQ(static_cast<int>(lines.size()) - 1, recorded) << "one line per recorded sample";
+    EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), c.separator), 15) << lines.back();
+    EXPECT_TRUE(std::filesystem::is_empty(streams)) << "the ring files outlived the program";
+  }
+}
+
+TEST_F(Sarnixctl, RecordFailsClearlyWithoutAChipAnAdapterOrAnExportFile) {
+  struct Case {
+    const char* scenario;
+    Arguments arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"[adapter]\n[channel A]\nchip = none\n",
+       {"record", "--channel", "0", "--samples", "10"},
+       "no chip identified on channel A; nothing to record"},
+      {nullptr,
+       {"record", "--channel", "0", "--samples", "10", "--export", "/no/such/folder/x.csv", "--format", "csv", "--type", "raw"},
+       "The file /no/such/folder/x.csv cannot be created"},
+      // Waits out the 3 s without samples that tell a vanished adapter.
+      {"[adapter]\nunplug_at = 0.2\n", {"record", "--channel", "0", "--samples", "1000"}, "no samples arrived on channel A for 3 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = Run(c.arguments, c.scenario);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+// Offsets in the document file.
+constexpr std::size_t kSchemaOffset = 2;
+constexpr std::size_t kTalqEepIdOffset = 14;
+constexpr std::size_t kTimeBaseAOffset = 61;
+constexpr std::size_t kChannel1Offset = 1109;
+constexpr std::size_t kCurrentFileSize = 2182;
+
+TEST_F(Sarnixctl, DocNewWritesANewDocumentThatDocShowReadsBack) {
+  const std::string path = scratch_.File("new.sarnix").string();
+  const ProgramRun created = Run({"doc", "new", path});
+  ASSERT_EQ(created.exitStatus, 0) << created.err;
+  EXPECT_EQ(ReadBytes(path).size(), kCurrentFileSize);
+
+  const QJsonObject shown = RunJson({"doc", "show", path});
+  const QJsonObject format = shown["format"].toObject();
+  EXPECT_EQ(format["version"].toInt(), 3);
+  EXPECT_TRUE(format["current"].toBool());
+  const QJsonObject taliq = shown["taliq"].toObject();
+  EXPECT_EQ(taliq["eep_id"].toInt(), 0x99);
+  EXPECT_EQ(taliq["registers"].toObject()["CFG1"].toInteger(), 0x3F771048);
+  EXPECT_EQ(taliq["fields"].toObject()["CFG1"].toObject()["IRATE"].toString(), "2048");
+  EXPECT_EQ(shown["morva"].toObject()["registers"].toObject()["CNTRLG"].toInteger(), 0x04000400);
+  const QJsonArray presets = shown["presets"].toArray();
+  ASSERT_EQ(presets.size(), 3);
+  EXPECT_EQ(presets[1].toObject()["CFG1"].toInteger(), 0x1008003F);
+  for (const char* channel : {"A", "B"}) {
+    SCOPED_TRACE(channel);
+    const QJsonObject oscilloscope = shown["oscilloscope"].toObject()[channel].toObject();
+    EXPECT_EQ(oscilloscope["graph_mode"].toString(), "time graph");
+    EXPECT_EQ(oscilloscope["time_base"].toInt(), 60);
+    const QJsonObject tracks = oscilloscope["tracks"].toObject();
+    const QJsonArray timeGraph = tracks["time_graph"].toArray();
+    const QJsonArray xyGraph = tracks["xy_graph"].toArray();
+    ASSERT_EQ(timeGraph.size(), 8);
+    ASSERT_EQ(xyGraph.size(), 8);
+    EXPECT_EQ(timeGraph[0].toObject()["draw_mode"].toString(), "lines");
+    EXPECT_EQ(xyGraph[7].toObject()["draw_mode"].toString(), "points");
+    EXPECT_EQ(xyGraph[7].toObject()["colour"].toInt(), 0x0080FF);
+    EXPECT_EQ(timeGraph[3].toObject()["min_x"].toDouble(), -1000.0);
+  }
+
+  const ProgramRun again = Run({"doc", "new", path});
+  EXPECT_EQ(again.exitStatus, 1);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+}
+
+TEST_F(Sarnixctl, DocUpgradeRewritesAnEarlierVersionOnlyWhenConfirmed) {
+  const std::string path = scratch_.File("earlier.sarnix").string();
+  ASSERT_EQ(Run({"doc", "new", path}).exitStatus, 0);
+  // A version-2 file: the same header with schema 2 and only channel A's part.
+  std::string earlier = ReadBytes(path).substr(0, kChannel1Offset);
+  earlier[kSchemaOffset] = 2;
+  earlier[kTalqEepIdOffset] = 0x42;
+  earlier[kTimeBaseAOffset] = 120;
+  WriteBytes(path, earlier);
+
+  const ProgramRun refused = Run({"doc", "upgrade", path});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_NE(refused.err.find("needs --yes when standard input is not a terminal"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadBytes(path), earlier);
+
+  const ProgramRun upgraded = Run({"doc", "upgrade", path, "--yes"});
+  ASSERT_EQ(upgraded.exitStatus, 0) << upgraded.err;
+  EXPECT_EQ(Field(upgraded, "previous_version"), "2");
+  EXPECT_EQ(Field(upgraded, "upgraded"), "yes");
+  const std::string current = ReadBytes(path);
+  EXPECT_EQ(current.size(), kCurrentFileSize);
+
+  const QJsonObject shown = RunJson({"doc", "show", path});
+  EXPECT_EQ(shown["format"].toObject()["version"].toInt(), 3);
+  EXPECT_EQ(shown["taliq"].toObject()["eep_id"].toInt(), 0x42);
+  const QJsonObject oscilloscope = shown["oscilloscope"].toObject();
+  EXPECT_EQ(oscilloscope["A"].toObject()["time_base"].toInt(), 120);
+  EXPECT_EQ(oscilloscope["B"].toObject()["time_base"].toInt(), 60) << "channel B keeps its new-document values";
+
+  const ProgramRun again = Run({"doc", "upgrade", path});
+  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_NE(again.err.find("already in the current format; it is left untouched"), std::string::npos) << again.err;
+  EXPECT_EQ(ReadBytes(path), current);
 }
 
 }  // namespace

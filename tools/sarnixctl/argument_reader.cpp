@@ -38,6 +38,19 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t ma
   return value;
 }
 
+std::optional<double> ParseDecimal(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int> ParseChannel(std::string_view text) {
+  if (text == "0" || text == "A" || text == "a") return 0;
+  if (text == "1" || text == "B" || text == "b") return 1;
+  return std::nullopt;
+}
+
 std::optional<std::string_view> ArgumentReader::Next(std::string_view what) {
   if (position_ < arguments_.size()) return arguments_[position_++];
   Fail("missing " + std::string(what));
@@ -49,12 +62,11 @@ void ArgumentReader::Fail(std::string message) {
 }
 
 int ArgumentReader::Channel() {
-  const auto text = Next("channel (0/A or 1/B)");
+  const auto text = Next("channel (" + std::string(kChannelChoices) + ")");
   if (!text) return 0;
-  if (*text == "0" || *text == "A" || *text == "a") return 0;
-  if (*text == "1" || *text == "B" || *text == "b") return 1;
-  Fail("unknown channel '" + std::string(*text) + "': use 0/A or 1/B");
-  return 0;
+  const auto channel = ParseChannel(*text);
+  if (!channel) Fail("unknown channel '" + std::string(*text) + "': use " + std::string(kChannelChoices));
+  return channel.value_or(0);
 }
 
 std::uint8_t ArgumentReader::Address() {
@@ -100,6 +112,8 @@ chip::CommandInfo ArgumentReader::Command(int channel) {
   if (command->TaliqOnly && channel != 0) Fail(std::string(command->Name) + " is a command of the Taliq chip on channel A");
   return *command;
 }
+
+std::string ArgumentReader::File() { return std::string(Next("file").value_or("")); }
 
 bool ArgumentReader::Finish() {
   if (position_ < arguments_.size()) Fail("unexpected argument '" + arguments_[position_] + "'");

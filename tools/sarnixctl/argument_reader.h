@@ -15,6 +15,12 @@ namespace sarnixctl {
 
 // Decimal or 0x-hexadecimal, at most `maximum`; nullopt for anything else.
 std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t maximum = UINT32_MAX);
+// A decimal number with an optional fraction ("2", "0.5"); nullopt for anything else.
+std::optional<double> ParseDecimal(std::string_view text);
+// 0 or A for channel A, 1 or B for channel B; nullopt for anything else.
+std::optional<int> ParseChannel(std::string_view text);
+// What the channel arguments and options accept, for messages.
+inline constexpr std::string_view kChannelChoices = "0/A or 1/B";
 
 class ArgumentReader {
  public:
@@ -30,6 +36,8 @@ class ArgumentReader {
   chip::ChipConfigImage Image();
   // A chip command by name, ignoring case; `channel` decides whether Taliq-only ones are allowed.
   chip::CommandInfo Command(int channel);
+  // A file path, taken as it is.
+  std::string File();
 
   // Records `message` unless an earlier problem is already recorded.
   void Fail(std::string message);

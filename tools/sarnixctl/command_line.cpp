@@ -2,20 +2,42 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/shell/app_settings.h"
 #include "tools/sarnixctl/argument_reader.h"
 
 namespace sarnixctl {
 namespace {
 
+// Options that belong to one command; the parser of that command checks how they combine.
+struct CommandOptions {
+  std::optional<unsigned> width;
+  std::optional<int> channel;
+  std::optional<int> samples;
+  std::optional<double> seconds;
+  std::optional<int> intervalMs;
+  std::optional<int> maxSamples;
+  std::optional<std::string> streamDirectory;
+  std::optional<std::string> exportPath;
+  std::optional<ExportFormat> exportFormat;
+  std::optional<ExportType> exportType;
+  bool yes = false;
+};
+
 struct ParsedOptions {
   GlobalOptions global;
   bool help = false;
   bool version = false;
-  std::optional<unsigned> width;  // read and write only
+  CommandOptions command;
+  std::vector<std::string_view> given;  // names of the options on the command line
 };
 
 // Options in the order the help lists them.
@@ -26,26 +48,60 @@ struct OptionEntry {
   std::string_view help;
   // Stores the value; false with `error` set when the value is refused.
   bool (*apply)(std::string_view value, ParsedOptions& options, std::string& error);
+  // The commands the option belongs to; none for a global option.
+  std::array<std::string_view, 2> commands = {};
+
+  bool IsGlobal() const { return commands[0].empty(); }
+  bool BelongsTo(std::string_view command) const {
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+  }
 };
 
 template <typename Number>
-bool ApplyNumber(std::string_view value, std::uint32_t maximum, Number& target, std::string& error,
-                 std::string_view option) {
+bool ApplyNumber(std::string_view value, std::uint32_t minimum, std::uint32_t maximum, Number& target,
+                 std::string& error, std::string_view option) {
   const auto number = ParseNumber(value, maximum);
-  if (!number) {
-    error = std::string(option) + " takes a number from 0 to " + std::to_string(maximum) + ", not '" +
-            std::string(value) + "'";
+  if (!number || *number < minimum) {
+    error = std::string(option) + " takes a number from " + std::to_string(minimum) + " to " +
+            std::to_string(maximum) + ", not '" + std::string(value) + "'";
     return false;
   }
   target = static_cast<Number>(*number);
   return true;
 }
 
+// One of `names`, whose position is the value; false with `error` set for any other text.
+template <typename Value, std::size_t Count>
+bool ApplyChoice(std::string_view value, const std::array<std::string_view, Count>& names,
+                 std::optional<Value>& target, std::string& error, std::string_view option) {
+  const auto found = std::find(names.begin(), names.end(), value);
+  if (found == names.end()) {
+    std::string choices;
+    for (const auto name : names) choices += (choices.empty() ? "" : " or ") + std::string(name);
+    error = std::string(option) + " takes " + choices + ", not '" + std::string(value) + "'";
+    return false;
+  }
+  target = static_cast<Value>(found - names.begin());
+  return true;
+}
+
 constexpr unsigned kMaxWaitAfterRd0 = 72;  // the bridges' limit of pauses after the RD0 word
 constexpr std::uint8_t kNoHwa = 255;
 constexpr std::uint8_t kMaxHwa = 15;
+// The ranges the monitor's dialogs allow for the sampling interval and the stream file's size.
+constexpr auto kMinIntervalMs = static_cast<unsigned>(kTimerMeasurementRange.minimum);
+constexpr auto kMaxIntervalMs = static_cast<unsigned>(kTimerMeasurementRange.maximum);
+constexpr auto kMinMaxSamples = static_cast<unsigned>(kMaxSampleCountRange.minimum);
+constexpr auto kMaxMaxSamples = static_cast<unsigned>(kMaxSampleCountRange.maximum);
+constexpr double kMinSeconds = 0.1;
+constexpr double kMaxSeconds = 86400;
+// Indexed by ExportFormat and ExportType.
+constexpr std::array<std::string_view, 2> kExportFormatNames = {"csv", "dat2"};
+constexpr std::array<std::string_view, 2> kExportTypeNames = {"measure", "raw"};
 
-constexpr std::array<OptionEntry, 11> kOptions = {{
+constexpr std::string_view kRecord = "record";
+
+constexpr std::array<OptionEntry, 21> kOptions = {{
     {"--simulate", "SCENARIO", true, "use the emulated adapter (the default one, or the scenario file)",
      [](std::string_view value, ParsedOptions& o, std::string&) {
        o.global.scenario = std::string(value);
@@ -58,7 +114,7 @@ constexpr std::array<OptionEntry, 11> kOptions = {{
      }},
     {"--clock-divisor", "N", false, "MPSSE clock divisor of channel A (default 2)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyNumber(value, UINT16_MAX, o.global.adapter.clockDivisor, error, "--clock-divisor");
+       return ApplyNumber(value, 0, UINT16_MAX, o.global.adapter.clockDivisor, error, "--clock-divisor");
      }},
     {"--hwa", "N", false, "hardware address 0..15, or 255 for none (default 255)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
@@ -72,7 +128,7 @@ constexpr std::array<OptionEntry, 11> kOptions = {{
      }},
     {"--wait-after-rd0", "N", false, "pauses after each RD0 word of a read, 0..72 (default 22)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyNumber(value, kMaxWaitAfterRd0, o.global.adapter.waitAfterRd0, error, "--wait-after-rd0");
+       return ApplyNumber(value, 0, kMaxWaitAfterRd0, o.global.adapter.waitAfterRd0, error, "--wait-after-rd0");
      }},
     {"--trace", "FILE", false, "append the emulated adapter's bus transfers to FILE",
      [](std::string_view value, ParsedOptions& o, std::string&) {
@@ -87,45 +143,150 @@ constexpr std::array<OptionEntry, 11> kOptions = {{
      [](std::string_view, ParsedOptions& o, std::string&) { return o.version = true; }},
     {"--help", "", false, "print this help, or a command's help after the command",
      [](std::string_view, ParsedOptions& o, std::string&) { return o.help = true; }},
-    {"--width", "W", false, "register width for read and write: 8, 16 or 32",
+    {"--width", "W", false, "register width: 8, 16 or 32",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        if (value != "8" && value != "16" && value != "32") {
          error = "--width takes 8, 16 or 32, not '" + std::string(value) + "'";
          return false;
        }
-       o.width = static_cast<unsigned>(*ParseNumber(value));
+       o.command.width = static_cast<unsigned>(*ParseNumber(value));
        return true;
-     }},
+     },
+     {"read", "write"}},
+    {"--channel", "CH", false, "the channel to record: 0/A or 1/B",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       o.command.channel = ParseChannel(value);
+       if (!o.command.channel) error = "--channel takes " + std::string(kChannelChoices) + ", not '" + std::string(value) + "'";
+       return o.command.channel.has_value();
+     },
+     {kRecord}},
+    {"--samples", "N", false, "stop once the stream file holds N samples or more",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       return ApplyNumber(value, 1, kMaxMaxSamples, o.command.samples.emplace(), error, "--samples");
+     },
+     {kRecord}},
+    {"--seconds", "S", false, "stop after S seconds (0.1 to 86400, fractions allowed)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       o.command.seconds = ParseDecimal(value);
+       if (o.command.seconds && *o.command.seconds >= kMinSeconds && *o.command.seconds <= kMaxSeconds) return true;
+       error = "--seconds takes a number of seconds from 0.1 to 86400, not '" + std::string(value) + "'";
+       return false;
+     },
+     {kRecord}},
+    {"--interval", "MS", false, "sampling interval, 100..1000 ms (default: the monitor's 100)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       return ApplyNumber(value, kMinIntervalMs, kMaxIntervalMs, o.command.intervalMs.emplace(), error, "--interval");
+     },
+     {kRecord}},
+    {"--stream-dir", "DIR", false, "folder of the ring files while recording (default: temporary folder)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       std::error_code ignored;
+       if (std::filesystem::is_directory(value, ignored)) {
+         o.command.streamDirectory = std::string(value);
+         return true;
+       }
+       error = "--stream-dir: '" + std::string(value) + "' is not an existing folder";
+       return false;
+     },
+     {kRecord}},
+    {"--max-samples", "N", false, "records the stream ring file holds, 1000..1000000 (default 100000)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       return ApplyNumber(value, kMinMaxSamples, kMaxMaxSamples, o.command.maxSamples.emplace(), error, "--max-samples");
+     },
+     {kRecord}},
+    {"--export", "FILE", false, "then export the recording into FILE (replaced if it exists)",
+     [](std::string_view value, ParsedOptions& o, std::string&) {
+       o.command.exportPath = std::string(value);
+       return true;
+     },
+     {kRecord}},
+    {"--format", "csv|dat2", false, "export layout: csv (';'-separated table) or dat2 (MATLAB matrix)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       return ApplyChoice(value, kExportFormatNames, o.command.exportFormat, error, "--format");
+     },
+     {kRecord}},
+    {"--type", "measure|raw", false, "export physical values or the raw register fields",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       return ApplyChoice(value, kExportTypeNames, o.command.exportType, error, "--type");
+     },
+     {kRecord}},
+    {"--yes", "", false, "upgrade without asking",
+     [](std::string_view, ParsedOptions& o, std::string&) { return o.command.yes = true; },
+     {"doc upgrade"}},
 }};
-constexpr std::string_view kCommandOnlyOption = "--width";
 
-struct CommandOptions {
-  std::optional<unsigned> width;
-};
+using Request = std::variant<DeviceRequest, DocumentRequest>;
 
 struct CommandEntry {
   std::string_view name;  // one word, or a group and a word ("config read")
   std::string_view arguments;
   std::string_view summary;  // the line of the overview
   std::string_view description;
-  bool takesWidth;
-  DeviceRequest (*parse)(ArgumentReader& in, const CommandOptions& options);
+  Request (*parse)(ArgumentReader& in, const CommandOptions& options);
 };
 
-constexpr std::array<CommandEntry, 10> kCommandTable = {{
+// The most samples a recording of `duration` can bring: one burst per tick, and one tick more
+// for the one that may fall on the end.
+long long MostSamples(int channel, std::chrono::milliseconds duration, int intervalMs) {
+  const long long ticks = (duration.count() + intervalMs - 1) / intervalMs + 1;
+  return ticks * CTalqDoc::kBatchSize[static_cast<std::size_t>(channel)];
+}
+
+// When the recording ends; a target the stream file cannot hold without overwriting its oldest
+// samples is refused rather than cut short.
+std::variant<SampleTarget, TimeTarget> RecordEnd(const CommandOptions& o, int channel, int intervalMs,
+                                                 int maxSamples, ArgumentReader& in) {
+  const std::string ringSize = "the stream file's " + std::to_string(maxSamples) + " records (--max-samples)";
+  if (o.samples.has_value() == o.seconds.has_value()) in.Fail("give either --samples or --seconds");
+  if (o.samples) {
+    if (*o.samples > maxSamples) {
+      in.Fail("--samples " + std::to_string(*o.samples) + " is more than " + ringSize +
+              ": the ring would overwrite the oldest samples");
+    }
+    return SampleTarget{*o.samples};
+  }
+  const auto duration = std::chrono::milliseconds(std::llround(o.seconds.value_or(0) * 1000));
+  const long long most = MostSamples(channel, duration, intervalMs);
+  if (most > maxSamples) {
+    in.Fail("--seconds can bring up to " + std::to_string(most) + " samples, more than " + ringSize +
+            ": the ring would overwrite the oldest samples");
+  }
+  return TimeTarget{duration};
+}
+
+std::optional<RecordExport> RecordExportOf(const CommandOptions& o, ArgumentReader& in) {
+  if (!o.exportPath) {
+    if (o.exportFormat || o.exportType) in.Fail("--format and --type go with --export");
+    return std::nullopt;
+  }
+  if (!o.exportFormat || !o.exportType) in.Fail("--export needs --format and --type");
+  return RecordExport{*o.exportPath, o.exportFormat.value_or(ExportFormat::Csv),
+                      o.exportType.value_or(ExportType::MeasureData)};
+}
+
+Request ParseRecord(ArgumentReader& in, const CommandOptions& o) {
+  const SettingsBlock defaults = DefaultSettings();
+  if (!o.channel) in.Fail("missing --channel (" + std::string(kChannelChoices) + ")");
+  const int channel = o.channel.value_or(0);
+  const int intervalMs = o.intervalMs.value_or(defaults.TimerMeasurement);
+  const int maxSamples = o.maxSamples.value_or(defaults.MaxSampleCount);
+  return DeviceRequest(RecordRequest{channel, RecordEnd(o, channel, intervalMs, maxSamples, in), intervalMs, maxSamples,
+                                     o.streamDirectory, RecordExportOf(o, in)});
+}
+
+constexpr std::array<CommandEntry, 14> kCommandTable = {{
     {"list", "", "list the USB devices and the supported adapters",
      "Lists every USB device record (index, serial, description, type, flags) and marks the\n"
      "first record of each supported adapter. Opens nothing.",
-     false, [](ArgumentReader&, const CommandOptions&) -> DeviceRequest { return ListRequest{}; }},
+     [](ArgumentReader&, const CommandOptions&) -> Request { return ListRequest{}; }},
     {"info", "", "adapter, chip types, Morva versions and temperatures",
      "Shows the adapter, the chip type on each channel and, on channel B, the Morva module's\n"
      "firmware and bootloader versions, serial number and temperatures.",
-     false, [](ArgumentReader&, const CommandOptions&) -> DeviceRequest { return InfoRequest{}; }},
+     [](ArgumentReader&, const CommandOptions&) -> Request { return InfoRequest{}; }},
     {"read", "CH ADDR [--width 8|16|32]", "read a register",
      "Reads the 32-bit word at ADDR rounded down to a multiple of 4 and shows the register of the\n"
      "given width at ADDR inside it. Without --width: 32 bits when ADDR is a multiple of 4, else 8.",
-     true,
-     [](ArgumentReader& in, const CommandOptions& options) -> DeviceRequest {
+     [](ArgumentReader& in, const CommandOptions& options) -> Request {
        const int channel = in.Channel();
        const std::uint8_t address = in.Address();
        return ReadRequest{channel, address, RegisterWidth(options.width, address, in)};
@@ -133,8 +294,7 @@ constexpr std::array<CommandEntry, 10> kCommandTable = {{
     {"write", "CH ADDR VALUE [--width 8|16|32]", "write a register",
      "Writes VALUE to the register at ADDR, least significant byte at ADDR. Without --width:\n"
      "32 bits when ADDR is a multiple of 4, else 8. VALUE must fit the width.",
-     true,
-     [](ArgumentReader& in, const CommandOptions& options) -> DeviceRequest {
+     [](ArgumentReader& in, const CommandOptions& options) -> Request {
        const int channel = in.Channel();
        const std::uint8_t address = in.Address();
        const unsigned width = RegisterWidth(options.width, address, in);
@@ -143,37 +303,67 @@ constexpr std::array<CommandEntry, 10> kCommandTable = {{
     {"cmd", "CH RESCNT|RESCTL|CLRZ|RCFG|SETHWA", "issue a chip command",
      "Issues a chip command: one 8-bit write of its code to CMD (0x0B). RESCNT resets the count\n"
      "value, RESCTL the controllers, CLRZ clears the reference point; SETHWA is for channel A.",
-     false,
-     [](ArgumentReader& in, const CommandOptions&) -> DeviceRequest {
+     [](ArgumentReader& in, const CommandOptions&) -> Request {
        const int channel = in.Channel();
        return ChipCommandRequest{channel, in.Command(channel)};
      }},
     {"config read", "CH", "read and decode the configuration registers",
-     "Reads the five configuration registers and shows them with their decoded fields.", false,
-     [](ArgumentReader& in, const CommandOptions&) -> DeviceRequest { return ConfigReadRequest{in.Channel()}; }},
+     "Reads the five configuration registers and shows them with their decoded fields.",
+     [](ArgumentReader& in, const CommandOptions&) -> Request { return ConfigReadRequest{in.Channel()}; }},
     {"config write", "CH CFG1 CFG2 CNTRLG CNTRLO REG1C", "write the configuration registers",
-     "Writes the five configuration registers (0x0C, 0x10, 0x14, 0x18, 0x1C) in this order.", false,
-     [](ArgumentReader& in, const CommandOptions&) -> DeviceRequest {
+     "Writes the five configuration registers (0x0C, 0x10, 0x14, 0x18, 0x1C) in this order.",
+     [](ArgumentReader& in, const CommandOptions&) -> Request {
        const int channel = in.Channel();
        return ConfigWriteRequest{channel, in.Image()};
      }},
-    {"eeprom read", "CH", "read the configuration image from the EEPROM", "Reads the configuration image from the chip's EEPROM (bytes 0x0C-0x1F).", false,
-     [](ArgumentReader& in, const CommandOptions&) -> DeviceRequest { return EepromReadRequest{in.Channel()}; }},
+    {"eeprom read", "CH", "read the configuration image from the EEPROM", "Reads the configuration image from the chip's EEPROM (bytes 0x0C-0x1F).",
+     [](ArgumentReader& in, const CommandOptions&) -> Request { return EepromReadRequest{in.Channel()}; }},
     {"eeprom program", "CH CFG1 CFG2 CNTRLG CNTRLO REG1C", "program the configuration image into the EEPROM",
      "Programs the configuration image into the chip's EEPROM, marker byte 0x99 first. The\n"
      "registers are not written; use config write for that.",
-     false,
-     [](ArgumentReader& in, const CommandOptions&) -> DeviceRequest {
+     [](ArgumentReader& in, const CommandOptions&) -> Request {
        const int channel = in.Channel();
        return EepromProgramRequest{channel, in.Image()};
      }},
     {"eeprom verify", "CH CFG1 CFG2 CNTRLG CNTRLO REG1C", "compare the EEPROM with a configuration image",
      "Reads the image back from the chip's EEPROM and compares it with the given words; exits\n"
      "with 1 and names the differing words when they differ.",
-     false,
-     [](ArgumentReader& in, const CommandOptions&) -> DeviceRequest {
+     [](ArgumentReader& in, const CommandOptions&) -> Request {
        const int channel = in.Channel();
        return EepromVerifyRequest{channel, in.Image()};
+     }},
+    {kRecord,
+     "--channel CH (--samples N | --seconds S)\n"
+     "       [--interval MS] [--stream-dir DIR] [--max-samples N]\n"
+     "       [--export FILE --format csv|dat2 --type measure|raw]",
+     "record samples of one channel, then export them",
+     "Samples the channel the way the monitor does while measuring: a sampling tick every\n"
+     "interval, the channel's worker appending the samples (10 per tick on channel A, 1 on\n"
+     "channel B) to its stream ring file. Stops once the file holds N samples or more, or after\n"
+     "S seconds, and reports the count. A target that could make the ring overwrite its oldest\n"
+     "samples is refused: raise --max-samples. The ring files are removed when the program ends;\n"
+     "--export writes the recording into FILE first, oldest sample first.\n"
+     "Exits with 1 when the channel has no identified chip, when no sample arrives for 3 s (the\n"
+     "adapter went away or stopped answering) and when the export fails. On a terminal, standard\n"
+     "error shows the progress.",
+     ParseRecord},
+    {"doc new", "FILE", "write a new document file",
+     "Writes a document with the values of a new document: the factory configuration images,\n"
+     "the register page's presets and the oscilloscope's start settings. An existing FILE is\n"
+     "left alone.",
+     [](ArgumentReader& in, const CommandOptions&) -> Request { return DocNewRequest{in.File()}; }},
+    {"doc show", "FILE", "show every field of a document file",
+     "Shows the file's format version, the EEPROM ids, both configuration images as words with\n"
+     "their decoded fields (the Taliq image as a KV-Taliq reads it: the document does not record\n"
+     "the variant), the register page's presets and each channel's oscilloscope settings with\n"
+     "its 8 tracks of the time graph and 8 of the X/Y graph.",
+     [](ArgumentReader& in, const CommandOptions&) -> Request { return DocShowRequest{in.File()}; }},
+    {"doc upgrade", "FILE [--yes]", "rewrite an earlier version's document in the current format",
+     "Rewrites a document of an earlier program version in the current format, which earlier\n"
+     "versions cannot read. Asks first when standard input is a terminal; otherwise --yes is\n"
+     "needed. A document in the current format is left untouched.",
+     [](ArgumentReader& in, const CommandOptions& options) -> Request {
+       return DocUpgradeRequest{in.File(), options.yes};
      }},
 }};
 
@@ -202,8 +392,37 @@ std::string Row(std::string name, std::string_view text) {
   return "  " + name + std::string(text) + "\n";
 }
 
+// "--name VALUE", or "--name[=VALUE]" for an optional value.
+std::string OptionSynopsis(const OptionEntry& option) {
+  std::string synopsis(option.name);
+  if (option.valueName.empty()) return synopsis;
+  if (option.valueOptional) return synopsis + "[=" + std::string(option.valueName) + "]";
+  return synopsis + " " + std::string(option.valueName);
+}
+
 std::string CommandHelp(const CommandEntry& entry) {
-  return Synopsis(entry) + "\n\n" + std::string(entry.description) + "\n\n" + std::string(kArgumentNote);
+  std::string help = Synopsis(entry) + "\n\n" + std::string(entry.description) + "\n";
+  std::string options;
+  for (const auto& option : kOptions) {
+    if (option.BelongsTo(entry.name)) options += Row(OptionSynopsis(option), option.help);
+  }
+  if (!options.empty()) help += "\nOptions:\n" + options;
+  if (entry.arguments.starts_with("CH ")) help += "\n" + std::string(kArgumentNote);
+  return help;
+}
+
+// The first option given that belongs to other commands only, named with its commands.
+std::optional<std::string> ForeignOption(const ParsedOptions& options, const CommandEntry& entry) {
+  for (const std::string_view name : options.given) {
+    const auto& option = *std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& o) { return o.name == name; });
+    if (option.IsGlobal() || option.BelongsTo(entry.name)) continue;
+    std::string owners;
+    for (const auto command : option.commands) {
+      if (!command.empty()) owners += (owners.empty() ? "" : " and ") + std::string(command);
+    }
+    return std::string(name) + " belongs to " + owners;
+  }
+  return std::nullopt;
 }
 
 struct CommandLookup {
@@ -266,6 +485,7 @@ std::optional<UsageError> ReadOptions(std::span<const std::string> arguments, Pa
     }
     std::string error;
     if (!entry->apply(value, options, error)) return UsageError{error, GeneralUsage()};
+    options.given.push_back(entry->name);
   }
   return std::nullopt;
 }
@@ -283,13 +503,11 @@ std::variant<Invocation, UsageError> ParseCommandLine(std::span<const std::strin
   const CommandLookup lookup = FindCommand(positionals);
   if (lookup.command == nullptr) return UnknownCommand(positionals, lookup);
   const CommandEntry& entry = *lookup.command;
-  if (options.width && !entry.takesWidth) {
-    return UsageError{std::string(kCommandOnlyOption) + " belongs to read and write", CommandUsage(entry)};
-  }
+  if (auto foreign = ForeignOption(options, entry)) return UsageError{*foreign, CommandUsage(entry)};
   ArgumentReader reader(std::span<const std::string>(positionals).subspan(lookup.wordsUsed));
-  DeviceRequest request = entry.parse(reader, {options.width});
+  Request request = entry.parse(reader, options.command);
   if (!reader.Finish()) return UsageError{reader.Error(), CommandUsage(entry)};
-  return Invocation{options.global, std::move(request)};
+  return std::visit([&](auto&& chosen) { return Invocation{options.global, std::move(chosen)}; }, std::move(request));
 }
 
 std::string ProgramHelp() {
@@ -300,15 +518,11 @@ std::string ProgramHelp() {
   for (const auto& entry : kCommandTable) help += Row(std::string(entry.name), entry.summary);
   help += "\nOptions:\n";
   for (const auto& option : kOptions) {
-    if (option.name == kCommandOnlyOption) continue;
-    std::string left(option.name);
-    if (!option.valueName.empty()) {
-      left += (option.valueOptional ? "[=" : " ") + std::string(option.valueName) + (option.valueOptional ? "]" : "");
-    }
-    help += Row(left, option.help);
+    if (option.IsGlobal()) help += Row(OptionSynopsis(option), option.help);
   }
-  help += "\n" + std::string(kArgumentNote) + "'" + std::string(kProgram) + " COMMAND --help' describes a command.\n"
-          "Exit status: 0 success, 1 device error, 2 bad arguments.\n";
+  help += "\n" + std::string(kArgumentNote) + "'" + std::string(kProgram) +
+          " COMMAND --help' describes a command and its own options.\n"
+          "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments.\n";
   return help;
 }
 

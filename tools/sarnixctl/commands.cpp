@@ -1,16 +1,14 @@
 #include "tools/sarnixctl/commands.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "tools/sarnixctl/adapter_session.h"
+#include "tools/sarnixctl/recording.h"
 #include "tools/sarnixctl/register_view.h"
+#include "tools/sarnixctl/terminal.h"
 
 namespace sarnixctl {
 namespace {
-
-std::string_view ChannelName(int channel) { return channel == 0 ? "A" : "B"; }
 
 std::string HexText(std::uint32_t value, int digits) {
   char text[16];
@@ -45,7 +43,7 @@ std::string ChipText(int channel, int chipType) {
 // "programming EEPROM... done" on standard error, for a person watching a terminal.
 template <typename Operation>
 d2xx::Status WithProgress(const char* activity, Operation&& operation) {
-  const bool shown = isatty(STDERR_FILENO) != 0;
+  const bool shown = StandardErrorIsTerminal();
   if (shown) {
     std::fprintf(stderr, "%s... ", activity);
     std::fflush(stderr);
@@ -214,6 +212,8 @@ class CommandRunner {
     return {kExitDeviceError, std::move(report), "the EEPROM differs from the given image in word " + named};
   }
 
+  Outcome operator()(const RecordRequest& request) { return RunRecord(request, model_); }
+
  private:
   Outcome Failure(std::string message) { return {kExitDeviceError, std::nullopt, std::move(message)}; }
 
@@ -242,6 +242,8 @@ class CommandRunner {
 };
 
 }  // namespace
+
+std::string_view ChannelName(int channel) { return channel == 0 ? "A" : "B"; }
 
 Outcome RunRequest(const DeviceRequest& request, const AdapterSettings& settings, CTalqModell& model) {
   AdapterSession session(model);

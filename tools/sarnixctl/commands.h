@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "SarnixApp/device/talq_modell.h"
 #include "tools/sarnixctl/report.h"
@@ -21,6 +22,9 @@ struct Outcome {
   std::optional<Node> report;  // for standard output, also when the command fails
   std::string error;           // for standard error
 };
+
+// The letter reports use for a channel: "A" for 0, "B" for 1.
+std::string_view ChannelName(int channel);
 
 // `list` reads the device list only; every other request first opens the adapter chosen by
 // `settings`. Precondition: the model's bridge libraries are loaded.

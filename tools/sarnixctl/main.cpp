@@ -1,5 +1,7 @@
-// sarnixctl: the device model without a window. Lists adapters, identifies the chips, reads and
-// writes registers, issues chip commands and reads, programs and verifies the chip EEPROMs.
+// sarnixctl: the device model and the recording engine without a window. Lists adapters,
+// identifies the chips, reads and writes registers, issues chip commands, reads, programs and
+// verifies the chip EEPROMs, records and exports samples, and writes, shows and upgrades
+// document files.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +13,7 @@
 #include "platform/d2xx/backend_select.h"
 #include "tools/sarnixctl/command_line.h"
 #include "tools/sarnixctl/commands.h"
+#include "tools/sarnixctl/document_commands.h"
 
 namespace sarnixctl {
 namespace {
@@ -18,6 +21,13 @@ namespace {
 void PrintReport(const Node& report, bool json) {
   const std::string text = json ? RenderJson(report) : RenderText(report);
   std::fputs(text.c_str(), stdout);
+}
+
+// Prints what the command reports and says; its exit status.
+int Finish(const Outcome& outcome, bool json) {
+  if (outcome.report) PrintReport(*outcome.report, json);
+  if (!outcome.error.empty()) std::fprintf(stderr, "sarnixctl: %s\n", outcome.error.c_str());
+  return outcome.exitStatus;
 }
 
 // The model's debug texts end their lines the Windows way; a terminal wants plain line ends.
@@ -54,6 +64,9 @@ int Run(const std::vector<std::string>& arguments) {
   }
 
   const GlobalOptions& options = invocation.options;
+  if (const auto* request = std::get_if<DocumentRequest>(&invocation.action)) {
+    return Finish(RunDocumentRequest(*request), options.json);
+  }
   if (options.verbose) ShowDebugOutputOnStandardError();
   if (!PrepareDriver(options)) return kExitUsage;
 
@@ -67,10 +80,7 @@ int Run(const std::vector<std::string>& arguments) {
     return kExitOk;
   }
 
-  const Outcome outcome = RunRequest(std::get<DeviceRequest>(invocation.action), options.adapter, model);
-  if (outcome.report) PrintReport(*outcome.report, options.json);
-  if (!outcome.error.empty()) std::fprintf(stderr, "sarnixctl: %s\n", outcome.error.c_str());
-  return outcome.exitStatus;
+  return Finish(RunRequest(std::get<DeviceRequest>(invocation.action), options.adapter, model), options.json);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/sarnixctl/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace sarnixctl {
@@ -46,6 +47,7 @@ void AppendJson(const Node& node, int indent, std::string& out) {
                  [&](bool flag) { out += flag ? "true" : "false"; },
                  [&](Hex hex) { out += std::to_string(hex.value); },
                  [&](Fixed fixed) { out += Format("%.*f", fixed.decimals, fixed.value); },
+                 [&](Real real) { out += std::isfinite(real.value) ? Format("%.15g", real.value) : "null"; },
                  [&](const Node::Object& object) {
                    if (object.empty()) {
                      out += "{}";
@@ -86,6 +88,7 @@ std::string ScalarText(const Node& node) {
                         [](bool flag) { return std::string(flag ? "yes" : "no"); },
                         [](Hex hex) { return Format("0x%0*X", hex.digits, hex.value); },
                         [](Fixed fixed) { return Format("%.*f", fixed.decimals, fixed.value); },
+                        [](Real real) { return Format("%.15g", real.value); },
                         // Not expected inside a table cell or a list; shown in full rather than lost.
                         [&node](const auto&) { return RenderJson(node); },
                     },

@@ -23,12 +23,18 @@ struct Fixed {
   int decimals;
 };
 
+// A stored floating-point setting, shown with the digits it needs ("%.15g"); JSON null when it
+// is not finite.
+struct Real {
+  double value;
+};
+
 class Node {
  public:
   struct Member;
   using Object = std::vector<Member>;
   using Array = std::vector<Node>;
-  using Value = std::variant<std::string, std::int64_t, bool, Hex, Fixed, Object, Array>;
+  using Value = std::variant<std::string, std::int64_t, bool, Hex, Fixed, Real, Object, Array>;
 
   // An empty object.
   Node() : value_(Object{}) {}
@@ -41,6 +47,7 @@ class Node {
   Node(bool flag) : value_(flag) {}
   Node(Hex hex) : value_(hex) {}
   Node(Fixed fixed) : value_(fixed) {}
+  Node(Real real) : value_(real) {}
 
   static Node EmptyArray() { return Node(Array{}); }
 

@@ -2,11 +2,13 @@
 // validation, so a bad argument never causes a transfer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "SarnixApp/acquisition/export_writer.h"
 #include "SarnixApp/device/chip_registers.h"
 
 namespace sarnixctl {
@@ -63,9 +65,47 @@ struct EepromVerifyRequest {
   chip::ChipConfigImage image;
 };
 
+
+// When a recording ends: once the stream file holds this many samples, or after this time.
+struct SampleTarget {
+  int count;
+};
+struct TimeTarget {
+  std::chrono::milliseconds duration;
+};
+
+struct RecordExport {
+  std::string path;
+  ExportFormat format;
+  ExportType type;
+};
+struct RecordRequest {
+  int channel;
+  std::variant<SampleTarget, TimeTarget> until;
+  int intervalMs;
+  int maxSamples;                         // records in the stream ring file
+  std::optional<std::string> streamDirectory;  // none: the settings' default
+  std::optional<RecordExport> exportTo;
+};
+
 using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
                                    ChipCommandRequest, ConfigReadRequest, ConfigWriteRequest,
-                                   EepromReadRequest, EepromProgramRequest, EepromVerifyRequest>;
+                                   EepromReadRequest, EepromProgramRequest, EepromVerifyRequest,
+                                   RecordRequest>;
+
+// Document files need no adapter.
+struct DocNewRequest {
+  std::string path;
+};
+struct DocShowRequest {
+  std::string path;
+};
+struct DocUpgradeRequest {
+  std::string path;
+  bool confirmed;  // --yes: no question
+};
+
+using DocumentRequest = std::variant<DocNewRequest, DocShowRequest, DocUpgradeRequest>;
 
 struct ShowHelp {
   std::string text;
@@ -74,7 +114,7 @@ struct ShowVersion {};
 
 struct Invocation {
   GlobalOptions options;
-  std::variant<ShowHelp, ShowVersion, DeviceRequest> action;
+  std::variant<ShowHelp, ShowVersion, DeviceRequest, DocumentRequest> action;
 };
 
 // A refused command line: what is wrong and the usage line of the command concerned.
