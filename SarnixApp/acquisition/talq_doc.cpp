@@ -154,6 +154,8 @@ void CTalqDoc::AcquireBatch(int channel) {
   int count = kBatchSize[channel];
   model_.ReadSamples(channel, records.data(), count);
   if (count > 0) streams_[channel].Append(records.data(), count);
+  // A batch that came back short lost samples; the oscilloscope says so for a moment.
+  if (count < kBatchSize[channel]) state_.PacketsLost = 1;
   if (channel != 1) return;
 
   std::uint32_t status = 0;

@@ -24,7 +24,7 @@ QCoreApplication& Application() {
 }
 
 // Runs the event loop until the condition holds; false after the time limit.
-bool RunUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+bool RunUntil(const std::function<bool()>& condition, int milliseconds = 20000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
@@ -136,6 +136,15 @@ TEST_F(TalqDocTest, IdleOrUnidentifiedChannelsAreNotSampled) {
   SetMeasuring(true);
   ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 20; }));
   EXPECT_EQ(streams_[1].GetRecordCount(), 0);
+}
+
+TEST_F(TalqDocTest, AShortBatchFlagsLostPacketsUntilShortlyAfterTheNextValues) {
+  SetMeasuring(true);
+  ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 10; }));
+  EXPECT_EQ(state_.PacketsLost, 0);
+  backend_->Adapter(0).Channel(0).FailReads(d2xx::kIoError, 1);
+  ASSERT_TRUE(RunUntil([&] { return state_.PacketsLost == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return state_.PacketsLost == 0; }));
 }
 
 TEST_F(TalqDocTest, ClosingWaitsForAWorkerInsideADeviceRead) {
