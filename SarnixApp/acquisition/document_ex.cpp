@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+CDocUpdateTarget::~CDocUpdateTarget() {
+  if (Document == nullptr) return;
+  Document->RemoveView(this);
+  Document->RemoveDialog(this);
+}
+
+CDocumentEx::~CDocumentEx() {
+  for (CDocUpdateTarget* view : views_) view->Document = nullptr;
+  for (CDocUpdateTarget* dialog : dialogs_) dialog->Document = nullptr;
+}
+
 void CDocumentEx::AddView(CDocUpdateTarget* view) {
   view->Document = this;
   views_.push_back(view);
@@ -14,9 +25,10 @@ void CDocumentEx::AddDialog(CDocUpdateTarget* dialog) {
 }
 
 void CDocumentEx::RemoveDialog(CDocUpdateTarget* dialog) {
-  std::erase(dialogs_, dialog);
-  OnChangedDialogList();
+  if (std::erase(dialogs_, dialog) > 0) OnChangedDialogList();
 }
+
+void CDocumentEx::RemoveView(CDocUpdateTarget* view) { std::erase(views_, view); }
 
 CDocUpdateTarget* CDocumentEx::GetNextDialog(Position& position) const {
   CDocUpdateTarget* dialog = dialogs_.at(position);

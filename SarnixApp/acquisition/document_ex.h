@@ -17,7 +17,8 @@ enum UpdateHint : int {
 // A view or a registered dialog: told about the document's changes.
 class CDocUpdateTarget {
  public:
-  virtual ~CDocUpdateTarget() = default;
+  // A target that goes away takes itself off its document's lists.
+  virtual ~CDocUpdateTarget();
   virtual void OnDocUpdate(CDocUpdateTarget* sender, int hint, void* hintObject) = 0;
   virtual void OnInitialUpdate() {}
   virtual bool IsShown() const { return true; }
@@ -34,12 +35,13 @@ class CDocumentEx {
   CDocumentEx() = default;
   CDocumentEx(const CDocumentEx&) = delete;
   CDocumentEx& operator=(const CDocumentEx&) = delete;
-  // Forgets the views and dialogs; they are not deleted.
-  virtual ~CDocumentEx() = default;
+  // Forgets the views and dialogs (they are not deleted) and clears their document pointers.
+  virtual ~CDocumentEx();
 
   void AddView(CDocUpdateTarget* view);
   void AddDialog(CDocUpdateTarget* dialog);
   void RemoveDialog(CDocUpdateTarget* dialog);
+  void RemoveView(CDocUpdateTarget* view);
 
   Position GetFirstDialogPosition() const { return dialogs_.empty() ? kEndPosition : 0; }
   // The dialog at `position`; moves `position` on, to kEndPosition after the last one.

@@ -1,6 +1,7 @@
 // The dialog base with the document's update broadcast.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,28 @@ TEST_F(DialogExTest, InitialUpdateFillsTheControlsBeforeRefreshing) {
   EXPECT_EQ(shown_.calls, expected);
   EXPECT_EQ(hidden_.calls, expected);  // hidden dialogs too: their controls are ready when shown
   EXPECT_EQ(hidden_.updates[0].hint, kHintSoftwareSettings);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DialogExLifetime, EitherSideMayGoFirst) {
+  auto document = std::make_unique<CDocumentEx>();
+  RecordingDialog staying;
+  document->AddDialog(&staying);
+  {
+    RecordingDialog leaving;
+    document->AddDialog(&leaving);
+  }  // takes itself off the list
+  document->UpdateAllDialogs(nullptr, kHintDeviceStatus);
+  EXPECT_EQ(staying.updates.size(), 1u);
+  CDocumentEx::Position position = document->GetFirstDialogPosition();
+  EXPECT_EQ(document->GetNextDialog(position), &staying);
+  EXPECT_EQ(position, CDocumentEx::kEndPosition);
+
+  document.reset();
+  EXPECT_EQ(staying.Document, nullptr) << "the dialog outlives the document safely";
 }
 
 }  // namespace
