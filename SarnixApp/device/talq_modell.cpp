@@ -57,6 +57,10 @@ void FillVersion(void* library, const char* functionName, bridge::DllVersionInfo
 
 }  // namespace
 
+std::string CommonSerial(std::string_view channelSerial) {
+  return std::string(channelSerial.substr(0, channelSerial.empty() ? 0 : channelSerial.size() - 1));
+}
+
 CTalqModell::~CTalqModell() {
   CloseDevices();
   DeleteDeviceList();
@@ -133,7 +137,7 @@ d2xx::Status CTalqModell::OpenDevice(const char* serialA) {
   CloseDevices();
   if (Bridge == nullptr) return kNoBridgeForChannel;
   const std::string serial(serialA, strnlen(serialA, 15));
-  const std::string common = serial.empty() ? serial : serial.substr(0, serial.size() - 1);
+  const std::string common = CommonSerial(serial);
 
   DebugPrint("Open device %s channel A...", common.c_str());
   d2xx::Status status = Bridge->OpenBySN(serial.c_str(), &DeviceList, ClockDivisor, kIdleLowBits);

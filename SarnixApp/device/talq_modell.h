@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/device/raw_values.h"
@@ -19,6 +20,10 @@
 #include "voskswlib/vosksw.h"
 
 using chip::ChipConfigImage;
+
+// The adapter's common serial: a channel's serial without its last character (the channel
+// letter); an empty serial stays empty.
+std::string CommonSerial(std::string_view channelSerial);
 
 class CTalqModell {
  public:

@@ -13,10 +13,6 @@ std::string SerialList(const std::vector<SupportedAdapter>& adapters) {
 
 }  // namespace
 
-std::string CommonSerial(std::string_view channelSerial) {
-  return std::string(channelSerial.substr(0, channelSerial.empty() ? 0 : channelSerial.size() - 1));
-}
-
 std::optional<std::string> AdapterSession::ScanDevices() {
   model_.DeleteDeviceList();
   const d2xx::Status status = model_.CreateDeviceList();

@@ -13,9 +13,6 @@
 
 namespace sarnixctl {
 
-// The serial both channels share: the channel serial without its last character.
-std::string CommonSerial(std::string_view channelSerial);
-
 struct SupportedAdapter {
   std::uint16_t index;   // list index of the channel-A record
   std::string serialA;   // serial of the channel-A record
