@@ -1,38 +1,19 @@
 // The acquisition engine against the emulated adapter, on a Qt event loop.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "platform/d2xx/backend_select.h"
 #include "simulator/simulated_backend.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-QCoreApplication& Application() {
-  static int argc = 1;
-  static char name[] = "talq_doc_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication application(argc, argv);
-  return application;
-}
-
-// Runs the event loop until the condition holds; false after the time limit.
-bool RunUntil(const std::function<bool()>& condition, int milliseconds = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using test_support::RunUntil;
 
 // Counts the device-status broadcasts the document sends to its views.
 struct StatusWatcher : CDocUpdateTarget {
@@ -45,7 +26,6 @@ struct StatusWatcher : CDocUpdateTarget {
 class TalqDocTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application();
     backend_ = std::make_shared<sim::SimulatedBackend>(sim::Scenario::Default());
     d2xx::InstallBackend(backend_);
     ASSERT_EQ(model_.LoadBridgeLibraries(), d2xx::kOk);

@@ -1,5 +1,5 @@
-// Shared by the control tests: pixel and text helpers. The test program's application object
-// lives from before the first test to after the last (widget_test_support.cpp).
+// Shared by the control tests: pixel helpers. The test program's application object comes
+// from tests/support (qt_application.cpp).
 #pragma once
 
 #include <QApplication>
@@ -8,10 +8,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include <ostream>
-
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+#include "tests/support/test_support.h"
 
 // A font drawn without antialiasing, so text pixels carry exactly the pen colour.
 inline QFont SharpFont() {

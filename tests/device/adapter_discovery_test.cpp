@@ -3,55 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTreeWidget>
 
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "SarnixApp/device/adapter_discovery.h"
-#include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/device/device_select_dlg.h"
 #include "platform/d2xx/backend_select.h"
 #include "simulator/simulated_backend.h"
-
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+#include "tests/support/test_support.h"
 
 namespace {
 
-// The dialog needs the application before any fixture builds one.
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "discovery_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-
-[[maybe_unused]] const ::testing::Environment* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-// Runs the event loop until the condition holds; false after the time limit.
-bool RunUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using test_support::RunUntil;
 
 int Occurrences(const std::string& text, const std::string& part) {
   int count = 0;
@@ -72,17 +40,10 @@ const QString kOpenFailed = "An error occurred while opening the USB adapter.";
 
 class AdapterDiscoveryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDebugSink([this](std::string_view text) {
-      std::lock_guard lock(debugMutex_);
-      debug_ += text;
-    });
-  }
   void TearDown() override {
     dialog_.reset();
     discovery_.reset();
     model_.reset();
-    SetDebugSink(nullptr);
     d2xx::InstallBackend(nullptr);
   }
 
@@ -120,10 +81,7 @@ class AdapterDiscoveryTest : public ::testing::Test {
     ASSERT_TRUE(RunUntil([&] { return Occurrences(Debug(), "OnDeviceConnected : ") > handled; }));
   }
 
-  std::string Debug() {
-    std::lock_guard lock(debugMutex_);
-    return debug_;
-  }
+  std::string Debug() const { return debug_.Text(); }
 
   QTreeWidget& List() { return *dialog_->findChild<QTreeWidget*>("adapterList"); }
   std::vector<QString> DialogRows() {
@@ -149,8 +107,7 @@ class AdapterDiscoveryTest : public ::testing::Test {
   Reports reports_;
   std::unique_ptr<AdapterDiscovery> discovery_;
   std::unique_ptr<CDeviceSelectDlg> dialog_;
-  std::mutex debugMutex_;
-  std::string debug_;
+  test_support::DebugCapture debug_;
 };
 
 const std::string kTwoAdapters = "[adapter]\nserial = SX240001\n[adapter]\nserial = SX240002\n";

@@ -4,30 +4,22 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/device/talq_modell.h"
 #include "platform/d2xx/backend_select.h"
 #include "simulator/chip_eeprom.h"
 #include "simulator/interpolator_chip.h"
 #include "simulator/simulated_backend.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 class TalqModellTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDebugSink([this](std::string_view text) {
-      std::lock_guard lock(debugMutex_);
-      debug_ += text;
-    });
-  }
   void TearDown() override {
     model_.reset();
-    SetDebugSink(nullptr);
     d2xx::InstallBackend(nullptr);
   }
 
@@ -53,15 +45,11 @@ class TalqModellTest : public ::testing::Test {
   sim::SimulatedChannel& Channel(int index) { return backend_->Adapter(0).Channel(index); }
   sim::InterpolatorChip& Chip(int index) { return dynamic_cast<sim::InterpolatorChip&>(*Channel(index).Chip()); }
 
-  std::string Debug() {
-    std::lock_guard lock(debugMutex_);
-    return debug_;
-  }
+  std::string Debug() const { return debug_.Text(); }
 
   std::shared_ptr<sim::SimulatedBackend> backend_;
   std::unique_ptr<CTalqModell> model_;
-  std::mutex debugMutex_;
-  std::string debug_;
+  test_support::DebugCapture debug_;
 };
 
 TEST_F(TalqModellTest, OpensBothChannelsOfTheAdapterAndSaysSo) {

@@ -1,13 +1,13 @@
-#include "tests/controls/widget_test_support.h"
-
+// Fixtures hold widgets as members, so the application must exist before any fixture is built;
+// it also has to go before the program's exit handlers run.
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <memory>
 
 namespace {
 
-// Fixtures hold widgets as members, so the application must exist before any fixture is built;
-// it also has to go before the program's exit handlers run.
 class ApplicationEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
@@ -15,7 +15,7 @@ class ApplicationEnvironment : public ::testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[16] = "controls_tests";
+  char name_[16] = "sarnix_tests";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> application_;
 };
