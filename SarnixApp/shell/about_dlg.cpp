@@ -1,0 +1,176 @@
+#include "SarnixApp/shell/about_dlg.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <string>
+
+#include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/shell/string_ex.h"
+
+namespace {
+
+// String-table texts the about box shows, by their ids.
+constexpr const char* kTextChipUnknown = "Unknown";                     // 204
+constexpr const char* kTextNoDevice = "No device found";                // 206
+constexpr const char* kTextUsbAdapter = "USB adapter";                  // 247
+constexpr const char* kTextTaliq = "KV-IC Taliq";                       // 248
+constexpr const char* kTextSerialNumber = "Serial number";              // 249
+constexpr const char* kTextMorvaHeading = "Morva - Modul";              // 250
+constexpr const char* kTextMorva = "KV-IC Morva Module";                // 251
+constexpr const char* kTextVersionFormat =                              // 252
+    "Version: %s\r\n\r\nDLL-Version Taliq: v%d.%d%d\r\nDLL-Version Morva Module: v%d.%d%d\r\n";
+
+constexpr const char* kTextTitle = "Program, Manufacturer and Device Information";
+constexpr const char* kTextProgramGroup = "Information about the Program";
+constexpr const char* kTextManufacturerGroup = "Information about Manufacturer";
+constexpr const char* kTextDeviceGroup = "Information about the connected Device";
+
+// Our own manufacturer block; the links are placeholders until the project has a public home.
+constexpr const char* kManufacturerBlock =
+    "Sarnix Monitor developers\n"
+    "Free software under the MIT License";
+constexpr const char* kProjectLink = "<a href=\"https://sarnix-monitor.invalid/README\">Sarnix Monitor README</a>";
+constexpr const char* kLicenseLink = "<a href=\"https://sarnix-monitor.invalid/LICENSE\">License (MIT)</a>";
+
+constexpr int kMorvaChannel = 1;
+
+QString ChipText(int chipType) {
+  const std::string_view name = chip::ChipTypeName(static_cast<chip::ChipType>(chipType));
+  return name.empty() ? QString::fromLatin1(kTextChipUnknown) : QString::fromLatin1(name.data(), name.size());
+}
+
+QString LabelledLine(const char* label, const QString& value) {
+  return CStringEx::Format("%s:\t%s\r\n", label, value.toUtf8().constData()).Text();
+}
+
+// Bytes 3, 2, 1, 0 of a firmware version word are its four parts.
+QString VersionLine(const char* format, std::uint32_t word) {
+  return CStringEx::Format(format, static_cast<int>(word >> 24), static_cast<int>((word >> 16) & 0xFF),
+                           static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word & 0xFF))
+      .Text();
+}
+
+// The Morva module's firmware lines, each only after the one before it was read.
+QString MorvaFirmwareLines(CTalqModell& model) {
+  QString lines;
+  std::uint32_t word = 0;
+  const auto read = [&](std::uint8_t reg) { return model.ReadRegister32(kMorvaChannel, reg, word) == d2xx::kOk; };
+  if (!read(chip::reg::kAppVer)) return lines;
+  lines += VersionLine("  Application Version = v%d.%d.%d.%d\r\n", word);
+  if (!read(chip::reg::kBootVer)) return lines;
+  lines += VersionLine("  Bootloader Version = v%d.%d.%d.%d\r\n", word);
+  if (!read(chip::reg::kSerial)) return lines;
+  lines += CStringEx::Format("  Serial Number = %d\r\n", static_cast<int>(word)).Text();
+  return lines;
+}
+
+// Qt's text widgets break lines at "\n" alone.
+QString ForDisplay(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+
+}  // namespace
+
+ProgramInfo SarnixProgramInfo() {
+  return {.ProductName = QStringLiteral("Sarnix Monitor"),
+          .LegalCopyright = QStringLiteral("Copyright (c) 2026 The Sarnix Monitor developers"),
+          .CompanyName = QStringLiteral("Sarnix Monitor developers"),
+          .ProductVersion = QStringLiteral(SARNIX_VERSION)};
+}
+
+QString VersionText(CTalqModell& model, const QString& productVersion) {
+  bridge::DllVersionInfo taliq{};
+  bridge::DllVersionInfo morva{};
+  model.GetBridgeVersions(taliq, morva);
+  return CStringEx::Format(kTextVersionFormat, productVersion.toUtf8().constData(),
+                           static_cast<int>(taliq.MajorVersion), static_cast<int>(taliq.MinorVersion),
+                           static_cast<int>(taliq.BuildNumber), static_cast<int>(morva.MajorVersion),
+                           static_cast<int>(morva.MinorVersion), static_cast<int>(morva.BuildNumber))
+      .Text();
+}
+
+QString DeviceText(CTalqModell& model, const std::array<int, 2>& chipTypes, const d2xx::DeviceInfoRecord& adapter) {
+  if (!model.IsDeviceOpen(0)) return QString::fromLatin1(kTextNoDevice);
+
+  const std::string serial(adapter.SerialNumber, strnlen(adapter.SerialNumber, sizeof adapter.SerialNumber));
+  const bool morvaOpen = model.IsDeviceOpen(kMorvaChannel);
+  QString text = LabelledLine(kTextUsbAdapter, QString::fromStdString(CTalqModell::CleanDescription(adapter.Description)));
+  text += LabelledLine(kTextSerialNumber, QString::fromStdString(CommonSerial(serial))) + "\r\n";
+  text += LabelledLine(kTextTaliq, ChipText(chipTypes[0]));
+  text += LabelledLine(kTextMorva, morvaOpen ? ChipText(chipTypes[1]) : QStringLiteral("-"));
+  if (morvaOpen && chipTypes[1] != chip::kChipUnknown) {
+    text += CStringEx::Format("\r\n%s:\r\n", kTextMorvaHeading).Text();
+    text += MorvaFirmwareLines(model);
+  }
+  return text;
+}
+
+CAboutDlg::CAboutDlg(CTalqModell& model, const AcquisitionState& state, const d2xx::DeviceInfoRecord& currentAdapter,
+                     const ProgramInfo& program, QWidget* parent)
+    : QDialog(parent), model_(model), state_(state), currentAdapter_(currentAdapter) {
+  setWindowTitle(QString::fromLatin1(kTextTitle));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(CreateProgramGroup(program));
+  layout->addWidget(CreateManufacturerGroup());
+  layout->addWidget(CreateDeviceGroup(), 1);
+  layout->addWidget(buttons);
+
+  timers_.Set(kRefreshTimer, kRefreshMilliseconds);
+  RefreshDevice();
+}
+
+void CAboutDlg::done(int result) {
+  timers_.Kill(kRefreshTimer);
+  QDialog::done(result);
+}
+
+QWidget* CAboutDlg::CreateProgramGroup(const ProgramInfo& program) {
+  auto* group = new QGroupBox(QString::fromLatin1(kTextProgramGroup));
+  auto* icon = new QLabel;
+  icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+  versionLabel_ = new QLabel(ForDisplay(VersionText(model_, program.ProductVersion)));
+
+  auto* texts = new QVBoxLayout;
+  for (const QString& line : {program.ProductName, program.LegalCopyright, program.CompanyName}) {
+    texts->addWidget(new QLabel(line));
+  }
+  texts->addWidget(versionLabel_);
+  auto* layout = new QHBoxLayout(group);
+  layout->addWidget(icon, 0, Qt::AlignTop);
+  layout->addLayout(texts, 1);
+  return group;
+}
+
+QWidget* CAboutDlg::CreateManufacturerGroup() {
+  auto* group = new QGroupBox(QString::fromLatin1(kTextManufacturerGroup));
+  auto* layout = new QVBoxLayout(group);
+  layout->addWidget(new QLabel(QString::fromLatin1(kManufacturerBlock)));
+  for (const char* link : {kProjectLink, kLicenseLink}) {
+    auto* label = new QLabel(QString::fromLatin1(link));
+    label->setOpenExternalLinks(true);
+    layout->addWidget(label);
+  }
+  return group;
+}
+
+QWidget* CAboutDlg::CreateDeviceGroup() {
+  auto* group = new QGroupBox(QString::fromLatin1(kTextDeviceGroup));
+  deviceBox_ = new QPlainTextEdit;
+  deviceBox_->setReadOnly(true);
+  auto* layout = new QVBoxLayout(group);
+  layout->addWidget(deviceBox_);
+  return group;
+}
+
+void CAboutDlg::RefreshDevice() {
+  QString text = DeviceText(model_, {state_.ChipType[0].load(), state_.ChipType[1].load()}, currentAdapter_);
+  if (text == deviceText_) return;  // an unchanged text is not set again, so it does not flicker
+  deviceText_ = std::move(text);
+  deviceBox_->setPlainText(ForDisplay(deviceText_));
+}
