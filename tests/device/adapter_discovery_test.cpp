@@ -13,8 +13,8 @@
 
 #include "SarnixApp/device/adapter_discovery.h"
 #include "SarnixApp/device/device_select_dlg.h"
-#include "platform/d2xx/backend_select.h"
 #include "simulator/simulated_backend.h"
+#include "tests/support/emulated_device.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -43,22 +43,15 @@ class AdapterDiscoveryTest : public ::testing::Test {
   void TearDown() override {
     dialog_.reset();
     discovery_.reset();
-    model_.reset();
-    d2xx::InstallBackend(nullptr);
+    test_support::StopEmulatedDevice(model_);
   }
 
   // The scenario's adapters, a model with both bridges, and the discovery with its dialog.
   // `preferredSerial` stands for the DeviceSerialNo of the last run.
   void Start(const std::string& scenarioText, const char* preferredSerial = "") {
-    sim::Scenario scenario = sim::Scenario::Default();
-    std::string error;
-    if (!scenarioText.empty()) {
-      ASSERT_TRUE(sim::ParseScenario(scenarioText, scenario, error)) << error;
-    }
-    backend_ = std::make_shared<sim::SimulatedBackend>(scenario);
-    d2xx::InstallBackend(backend_);
-    model_ = std::make_unique<CTalqModell>();
-    ASSERT_EQ(model_->LoadBridgeLibraries(), d2xx::kOk);
+    // The first scan builds the device list.
+    test_support::StartEmulatedDevice(scenarioText, backend_, model_, test_support::DeviceList::Leave);
+    ASSERT_TRUE(model_);
     std::strncpy(current_.SerialNumber, preferredSerial, sizeof current_.SerialNumber - 1);
     for (auto& chipType : state_.ChipType) chipType = 1;  // identified before; an opening forgets it
 

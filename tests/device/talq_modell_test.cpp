@@ -8,33 +8,22 @@
 #include <vector>
 
 #include "SarnixApp/device/talq_modell.h"
-#include "platform/d2xx/backend_select.h"
 #include "simulator/chip_eeprom.h"
 #include "simulator/interpolator_chip.h"
 #include "simulator/simulated_backend.h"
+#include "tests/support/emulated_device.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 class TalqModellTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    model_.reset();
-    d2xx::InstallBackend(nullptr);
-  }
+  void TearDown() override { test_support::StopEmulatedDevice(model_); }
 
   // Emulated adapters of the scenario (default: one SARNIXD), a model with both bridges loaded.
   void Start(const std::string& scenarioText = {}) {
-    sim::Scenario scenario = sim::Scenario::Default();
-    std::string error;
-    if (!scenarioText.empty()) {
-      ASSERT_TRUE(sim::ParseScenario(scenarioText, scenario, error)) << error;
-    }
-    backend_ = std::make_shared<sim::SimulatedBackend>(scenario);
-    d2xx::InstallBackend(backend_);
-    model_ = std::make_unique<CTalqModell>();
-    ASSERT_EQ(model_->LoadBridgeLibraries(), d2xx::kOk);
-    ASSERT_EQ(model_->CreateDeviceList(), d2xx::kOk);
+    test_support::StartEmulatedDevice(scenarioText, backend_, model_);
+    ASSERT_TRUE(model_);
   }
 
   void OpenDefaultAdapter() {
