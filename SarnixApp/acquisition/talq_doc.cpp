@@ -62,21 +62,52 @@ bool CTalqDoc::OpenStreams() {
 }
 
 bool CTalqDoc::Load(const std::filesystem::path& path, std::string& error) {
+  const DocumentData before = data_;
   DocumentLoadResult result;
   const bool loaded = LoadDocument(path, data_, result, error);
   earlierVersion_ = loaded && result.EarlierVersion();
+  if (loaded) {
+    pathName_ = path;
+    modified_ = false;
+  } else if (!(data_ == before)) {
+    // A refused file leaves a new, unnamed document behind.
+    pathName_.clear();
+    modified_ = false;
+  }
+  NotifyTitleChanged();
   return loaded;
 }
 
 bool CTalqDoc::Save(const std::filesystem::path& path, std::string& error) {
   if (!SaveDocument(path, data_, error)) return false;
   earlierVersion_ = false;
+  SetModifiedFlag(false);
   return true;
 }
 
 void CTalqDoc::NewDocument() {
   data_.ResetToNewDocument();
   earlierVersion_ = false;
+  pathName_.clear();
+  modified_ = false;
+  NotifyTitleChanged();
+}
+
+void CTalqDoc::SetPathName(const std::filesystem::path& path) {
+  pathName_ = path;
+  NotifyTitleChanged();
+}
+
+std::string CTalqDoc::Title() const { return pathName_.empty() ? "Untitled" : pathName_.filename().string(); }
+
+void CTalqDoc::SetModifiedFlag(bool modified) {
+  if (modified_ == modified) return;
+  modified_ = modified;
+  NotifyTitleChanged();
+}
+
+void CTalqDoc::NotifyTitleChanged() const {
+  if (titleChanged_) titleChanged_();
 }
 
 void CTalqDoc::ComputeTrackScaling(int channel, const PlotRect& plot, bool frozen) {

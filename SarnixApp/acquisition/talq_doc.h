@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -58,12 +59,24 @@ class CTalqDoc : public CDocumentEx {
   DocumentData& Data() { return data_; }
   const DocumentData& Data() const { return data_; }
   // The document file: a load that fails leaves the document as the file reader says (unchanged
-  // for an unreadable file, reset for a refused one); `error` tells why.
+  // for an unreadable file, reset for a refused one, which also forgets the path name); `error`
+  // tells why. A load takes the path name; a load or a save clears the modified flag.
   bool Load(const std::filesystem::path& path, std::string& error);
   bool Save(const std::filesystem::path& path, std::string& error);
+  // New-document values, no path name, not modified.
   void NewDocument();
   // Set by a load of a file from an earlier program version; cleared by New and Save.
   bool EarlierVersion() const { return earlierVersion_; }
+
+  // The file the document belongs to; empty for a new document.
+  const std::filesystem::path& PathName() const { return pathName_; }
+  void SetPathName(const std::filesystem::path& path);
+  // The file name, or "Untitled" for a document without a file.
+  std::string Title() const;
+  bool IsModified() const { return modified_; }
+  void SetModifiedFlag(bool modified = true);
+  // Called whenever the path name or the modified flag changes (the frame shows both in its title).
+  void SetTitleChangedHandler(std::function<void()> handler) { titleChanged_ = std::move(handler); }
 
   COnlineMessungCalc& Calculation(int channel) { return *calculation_.at(channel); }
   int RecordCountSnapshot(int channel) const { return recordCountSnapshot_.at(channel); }
@@ -99,8 +112,13 @@ class CTalqDoc : public CDocumentEx {
   SettingsBlock& settings_;
   AcquisitionState& state_;
 
+  void NotifyTitleChanged() const;
+
   DocumentData data_;
   bool earlierVersion_ = false;
+  std::filesystem::path pathName_;
+  bool modified_ = false;
+  std::function<void()> titleChanged_;
   std::unique_ptr<std::array<ChannelTracks, 2>> tracks_;  // large: kept on the heap
   std::array<std::unique_ptr<COnlineMessungCalc>, 2> calculation_;
   std::array<int, 2> recordCountSnapshot_{};

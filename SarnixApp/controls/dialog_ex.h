@@ -6,18 +6,7 @@
 #include <QDialog>
 
 #include "SarnixApp/acquisition/document_ex.h"
-
-// Show commands as the profile stores a dialog's show state; any other value simply shows.
-enum ShowCommand : int {
-  kShowHide = 0,
-  kShowNormal = 1,
-  kShowMinimized = 2,
-  kShowMaximized = 3,
-  kShowShow = 5,
-  kShowMinimize = 6,
-  kShowMinNoActive = 7,
-  kShowRestore = 9,
-};
+#include "SarnixApp/platform/show_command.h"
 
 class CDialogEx : public QDialog, public CDocUpdateTarget {
   Q_OBJECT

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "SarnixApp/device/debug_output.h"
+#include "SarnixApp/device/device_texts.h"
+#include "SarnixApp/res/string_table.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ void AdapterDiscovery::OnAdapterSelected() {
   } else {
     selectedRow_ = -1;
     ReportNoDevice();
-    Call(hooks_.showError, QString::fromLatin1(kTextOpenFailed));
+    Call(hooks_.showError, StringTableText(ids::kOpenAdapterFailed));
   }
   Call(hooks_.deviceStatusChanged);
 }
@@ -138,12 +140,12 @@ void AdapterDiscovery::AdoptOpenedAdapter(const d2xx::DeviceInfoRecord& adapter)
   std::memset(currentAdapter_.Description, 0, sizeof currentAdapter_.Description);
   name.copy(currentAdapter_.Description, sizeof currentAdapter_.Description - 1);
   for (auto& chipType : state_.ChipType) chipType = 0;  // the view identifies the chips anew
-  Call(hooks_.showStatus, QString::asprintf(kTextStatusFormat, name.c_str(), kTextChipUnknown));
+  Call(hooks_.showStatus, DeviceStatusText(QString::fromStdString(name), ChipText(chip::kChipUnknown)));
 }
 
 void AdapterDiscovery::ReportNoDevice() {
   currentAdapter_ = d2xx::DeviceInfoRecord{};
-  Call(hooks_.showStatus, QString::fromLatin1(kTextNoDevice));
+  Call(hooks_.showStatus, StringTableText(ids::kNoDevice));
   Call(hooks_.showIndicator, 0);
 }
 
@@ -179,8 +181,8 @@ std::vector<QString> AdapterDiscovery::RowTexts() const {
   std::vector<QString> rows;
   for (const auto& adapter : adapters_) {
     const std::string serial = SerialOf(adapter);
-    QString text = serial.empty() ? QString::fromLatin1(kTextInUse) : QString::fromStdString(CommonSerial(serial));
-    if (!serial.empty() && serial == current) text += QStringLiteral("  ") + QString::fromLatin1(kTextInUse);
+    QString text = serial.empty() ? StringTableText(ids::kInUse) : QString::fromStdString(CommonSerial(serial));
+    if (!serial.empty() && serial == current) text += QStringLiteral("  ") + StringTableText(ids::kInUse);
     rows.push_back(text);
   }
   return rows;

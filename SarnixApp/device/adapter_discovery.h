@@ -27,11 +27,6 @@ class AdapterDiscovery : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr const char* kTextNoDevice = "No device found";
-  static constexpr const char* kTextStatusFormat = "USB: %s  IC: %s";
-  static constexpr const char* kTextChipUnknown = "Unknown";
-  static constexpr const char* kTextOpenFailed = "An error occurred while opening the USB adapter.";
-  static constexpr const char* kTextInUse = "(in use)";
   // Display name of an adapter whose two channels are both open.
   static constexpr const char* kDualChannelName = "KELVOR - SARNIXD";
 

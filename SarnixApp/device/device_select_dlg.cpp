@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "SarnixApp/device/adapter_discovery.h"
+#include "SarnixApp/res/string_table.h"
 
 CDeviceSelectDlg::CDeviceSelectDlg(AdapterDiscovery& discovery, QWidget* parent)
     : QDialog(parent), discovery_(discovery), list_(new QTreeWidget(this)) {
@@ -22,7 +23,7 @@ CDeviceSelectDlg::CDeviceSelectDlg(AdapterDiscovery& discovery, QWidget* parent)
 
   list_->setObjectName(QStringLiteral("adapterList"));
   list_->setColumnCount(1);
-  list_->setHeaderLabels({QStringLiteral("Serial number")});
+  list_->setHeaderLabels({StringTableText(ids::kSerialNumberColumn)});
   list_->header()->setStretchLastSection(true);  // the one column spans the list
   list_->setRootIsDecorated(false);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -10,20 +10,11 @@
 #include <string>
 
 #include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/device/device_texts.h"
+#include "SarnixApp/res/string_table.h"
 #include "SarnixApp/shell/string_ex.h"
 
 namespace {
-
-// String-table texts the about box shows, by their ids.
-constexpr const char* kTextChipUnknown = "Unknown";                     // 204
-constexpr const char* kTextNoDevice = "No device found";                // 206
-constexpr const char* kTextUsbAdapter = "USB adapter";                  // 247
-constexpr const char* kTextTaliq = "KV-IC Taliq";                       // 248
-constexpr const char* kTextSerialNumber = "Serial number";              // 249
-constexpr const char* kTextMorvaHeading = "Morva - Modul";              // 250
-constexpr const char* kTextMorva = "KV-IC Morva Module";                // 251
-constexpr const char* kTextVersionFormat =                              // 252
-    "Version: %s\r\n\r\nDLL-Version Taliq: v%d.%d%d\r\nDLL-Version Morva Module: v%d.%d%d\r\n";
 
 constexpr const char* kTextTitle = "Program, Manufacturer and Device Information";
 constexpr const char* kTextProgramGroup = "Information about the Program";
@@ -39,13 +30,9 @@ constexpr const char* kLicenseLink = "<a href=\"https://sarnix-monitor.invalid/L
 
 constexpr int kMorvaChannel = 1;
 
-QString ChipText(int chipType) {
-  const std::string_view name = chip::ChipTypeName(static_cast<chip::ChipType>(chipType));
-  return name.empty() ? QString::fromLatin1(kTextChipUnknown) : QString::fromLatin1(name.data(), name.size());
-}
-
-QString LabelledLine(const char* label, const QString& value) {
-  return CStringEx::Format("%s:\t%s\r\n", label, value.toUtf8().constData()).Text();
+QString LabelledLine(unsigned labelId, const QString& value) {
+  return CStringEx::Format("%s:\t%s\r\n", CStringEx(labelId).Text().toUtf8().constData(), value.toUtf8().constData())
+      .Text();
 }
 
 // Bytes 3, 2, 1, 0 of a firmware version word are its four parts.
@@ -85,7 +72,7 @@ QString VersionText(CTalqModell& model, const QString& productVersion) {
   bridge::DllVersionInfo taliq{};
   bridge::DllVersionInfo morva{};
   model.GetBridgeVersions(taliq, morva);
-  return CStringEx::Format(kTextVersionFormat, productVersion.toUtf8().constData(),
+  return CStringEx::Format(CStringEx(ids::kVersionFormat).Text().toUtf8().constData(), productVersion.toUtf8().constData(),
                            static_cast<int>(taliq.MajorVersion), static_cast<int>(taliq.MinorVersion),
                            static_cast<int>(taliq.BuildNumber), static_cast<int>(morva.MajorVersion),
                            static_cast<int>(morva.MinorVersion), static_cast<int>(morva.BuildNumber))
@@ -93,16 +80,16 @@ QString VersionText(CTalqModell& model, const QString& productVersion) {
 }
 
 QString DeviceText(CTalqModell& model, const std::array<int, 2>& chipTypes, const d2xx::DeviceInfoRecord& adapter) {
-  if (!model.IsDeviceOpen(0)) return QString::fromLatin1(kTextNoDevice);
+  if (!model.IsDeviceOpen(0)) return CStringEx(ids::kNoDevice).Text();
 
   const std::string serial(adapter.SerialNumber, strnlen(adapter.SerialNumber, sizeof adapter.SerialNumber));
   const bool morvaOpen = model.IsDeviceOpen(kMorvaChannel);
-  QString text = LabelledLine(kTextUsbAdapter, QString::fromStdString(CTalqModell::CleanDescription(adapter.Description)));
-  text += LabelledLine(kTextSerialNumber, QString::fromStdString(CommonSerial(serial))) + "\r\n";
-  text += LabelledLine(kTextTaliq, ChipText(chipTypes[0]));
-  text += LabelledLine(kTextMorva, morvaOpen ? ChipText(chipTypes[1]) : QStringLiteral("-"));
+  QString text = LabelledLine(ids::kUsbAdapter, QString::fromStdString(CTalqModell::CleanDescription(adapter.Description)));
+  text += LabelledLine(ids::kSerialNumber, QString::fromStdString(CommonSerial(serial))) + "\r\n";
+  text += LabelledLine(ids::kTaliqChip, ChipText(chipTypes[0]));
+  text += LabelledLine(ids::kMorvaChip, morvaOpen ? ChipText(chipTypes[1]) : QStringLiteral("-"));
   if (morvaOpen && chipTypes[1] != chip::kChipUnknown) {
-    text += CStringEx::Format("\r\n%s:\r\n", kTextMorvaHeading).Text();
+    text += CStringEx::Format("\r\n%s:\r\n", CStringEx(ids::kMorvaModule).Text().toUtf8().constData()).Text();
     text += MorvaFirmwareLines(model);
   }
   return text;

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "SarnixApp/platform/show_command.h"
 #include "SarnixApp/platform/window_messages.h"
 #include "SarnixApp/shell/app_settings.h"
 #include "SarnixApp/shell/debug_text_model.h"
@@ -39,9 +40,6 @@ class CEditDebug : public QPlainTextEdit {
   qint64 shownFirst_ = 0;
   qint64 shownEnd_ = 0;
 };
-
-// The values of the show command of the show message.
-enum ShowCommand { kShowHide = 0, kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3 };
 
 class CDebugWinDlg : public QDialog {
   Q_OBJECT

@@ -2,15 +2,17 @@
 
 #include <cstdarg>
 
+#include "SarnixApp/res/string_table.h"
+
 namespace {
 
-CStringEx::StringTable installedTable = nullptr;
+CStringEx::StringTable installedTable = &StringTableText;
 
 }  // namespace
 
-void CStringEx::SetStringTable(StringTable table) { installedTable = table; }
+void CStringEx::SetStringTable(StringTable table) { installedTable = table != nullptr ? table : &StringTableText; }
 
-CStringEx::CStringEx(unsigned id) : text_(installedTable != nullptr ? installedTable(id) : QString()) {}
+CStringEx::CStringEx(unsigned id) : text_(installedTable(id)) {}
 
 CStringEx CStringEx::Format(const char* format, ...) {
   va_list arguments;

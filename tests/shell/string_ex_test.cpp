@@ -1,12 +1,13 @@
 // The text class: printf-style formatting and texts of the installed string table.
 #include <gtest/gtest.h>
 
+#include "SarnixApp/res/string_table.h"
 #include "SarnixApp/shell/string_ex.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-QString TwoTexts(unsigned id) { return id == 206 ? QStringLiteral("No device found") : QString(); }
+QString OneText(unsigned id) { return id == 206 ? QStringLiteral("Kein Gerät") : QString(); }
 
 TEST(StringExTest, FormatsPrintfStyle) {
   EXPECT_EQ(CStringEx::Format("%s:\t%s\r\n", "USB adapter", "KELVOR - SARNIXD").Text(),
@@ -15,13 +16,21 @@ TEST(StringExTest, FormatsPrintfStyle) {
   EXPECT_EQ(CStringEx::Format("%s", "Temperatur \xC2\xB0" "C").Text(), QString::fromUtf8("Temperatur °C"));
 }
 
-TEST(StringExTest, LoadsTextsFromTheInstalledStringTable) {
-  EXPECT_EQ(CStringEx(206u).Text(), "") << "no table installed yet";
-  CStringEx::SetStringTable(&TwoTexts);
-  EXPECT_EQ(CStringEx(206u).Text(), "No device found");
-  EXPECT_EQ(CStringEx(207u).Text(), "") << "an id the table does not know";
+TEST(StringExTest, LoadsTextsFromTheStringTable) {
+  EXPECT_EQ(CStringEx(206u).Text(), "No device found") << "the program's own table";
+  EXPECT_EQ(CStringEx(9u).Text(), "") << "an id the table does not know";
+  CStringEx::SetStringTable(&OneText);
+  EXPECT_EQ(CStringEx(206u).Text(), QString::fromUtf8("Kein Gerät"));
+  EXPECT_EQ(CStringEx(207u).Text(), "");
   CStringEx::SetStringTable(nullptr);
-  EXPECT_EQ(CStringEx(206u).Text(), "");
+  EXPECT_EQ(CStringEx(207u).Text(), "An error occurred while opening the USB adapter.") << "own table again";
+}
+
+TEST(StringExTest, CommandTextsSplitIntoStatusLineAndToolTip) {
+  EXPECT_EQ(StatusLineText(32839), "Opens the oscilloscope dialog.");
+  EXPECT_EQ(ToolTipText(32839), "Oscilloscope");
+  EXPECT_EQ(StatusLineText(206), "No device found") << "a text without a line break is all status line";
+  EXPECT_EQ(ToolTipText(206), "");
 }
 
 }  // namespace

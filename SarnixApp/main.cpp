@@ -1,0 +1,69 @@
+// SarnixApp: the monitor program.
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "SarnixApp/res/pictures.h"
+#include "SarnixApp/shell/main_frame.h"
+#include "SarnixApp/shell/program_options.h"
+#include "SarnixApp/shell/screenshot_run.h"
+#include "SarnixApp/shell/talq_app.h"
+#include "platform/d2xx/backend_select.h"
+
+namespace {
+
+void Complain(const QString& text) { std::fprintf(stderr, "SarnixApp: %s\n", qPrintable(text)); }
+
+// Must run before the first device access creates the driver backend.
+bool PrepareDriver(const ProgramOptions& options) {
+  // The emulated adapter opens its trace file when its backend is built.
+  if (!options.tracePath.isEmpty()) setenv("SARNIX_SIM_TRACE", options.tracePath.toLocal8Bit().constData(), 1);
+  if (!options.scenario) return true;
+  std::string error;
+  if (d2xx::SelectBackend(d2xx::BackendKind::Simulator, *options.scenario, error)) return true;
+  Complain(QString::fromStdString(error));
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Sarnix Monitor"));
+  QApplication::setWindowIcon(ProgramIcon(QStringLiteral("app")));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  ProgramOptions options;
+  QString error;
+  if (!ParseProgramOptions(application.arguments().mid(1), options, error)) {
+    Complain(error);
+    std::fputs(qPrintable(ProgramUsage()), stderr);
+    return 2;
+  }
+  if (options.showHelp) {
+    std::fputs(qPrintable(ProgramUsage()), stdout);
+    return 0;
+  }
+  if (!PrepareDriver(options)) return 2;
+
+  CTalqApp app;
+  if (!app.InitInstance(options.documentPath)) {
+    Complain(QStringLiteral("start-up failed: the bridge libraries could not be loaded from the program's folder"));
+    return 1;
+  }
+  QObject::connect(app.MainFrame(), &CMainFrame::Closed, &application, &QApplication::quit);
+
+  ScreenshotRun screenshot(app, options.screenshotPath, options.measureSeconds);
+  if (!options.screenshotPath.isEmpty()) {
+    QObject::connect(&screenshot, &ScreenshotRun::Finished, &application, [](int status, const QString& message) {
+      if (status != 0) Complain(message);
+      QApplication::exit(status);
+    });
+    screenshot.Start();
+  }
+  const int status = QApplication::exec();
+  app.ExitInstance();
+  return status;
+}

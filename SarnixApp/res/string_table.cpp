@@ -1,0 +1,90 @@
+#include "SarnixApp/res/string_table.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+struct Entry {
+  unsigned id;
+  const char* text;  // UTF-8
+};
+
+// Sorted by id.
+constexpr std::array kTable = std::to_array<Entry>({
+    {ids::kDocumentType, ".sarnix"},
+    {ids::kMeasurement1Taliq, "Taliq - Measurement 1"},
+    {ids::kMeasurement2Taliq, "Taliq - Measurement 2"},
+    {ids::kStatusAfterThemeSwitch, "USB: KELVOR - SARNIXD  IC: KV-IC Morva-Modul"},
+    {ids::kChipUnknown, "Unknown"},
+    {ids::kMeasurement1Morva, "Morva Module - Measurement 1"},
+    {ids::kNoDevice, "No device found"},
+    {ids::kOpenAdapterFailed, "An error occurred while opening the USB adapter."},
+    {ids::kMeasurement2Morva, "Morva Module - Measurement 2"},
+    {ids::kToolbar, "Toolbar"},
+    {ids::kInUse, "(in use)"},
+    {ids::kDocumentFilter, "Sarnix Files (*.sarnix)|*.sarnix|All Files (*.*)|*.*|"},
+    {ids::kStart, "Start"},
+    {ids::kStop, "Stop"},
+    {ids::kUsbAdapter, "USB adapter"},
+    {ids::kTaliqChip, "KV-IC Taliq"},
+    {ids::kSerialNumber, "Serial number"},
+    {ids::kMorvaModule, "Morva - Modul"},
+    {ids::kMorvaChip, "KV-IC Morva Module"},
+    {ids::kVersionFormat,
+     "Version: %s\r\n\r\nDLL-Version Taliq: v%d.%d%d\r\nDLL-Version Morva Module: v%d.%d%d\r\n"},
+    {ids::kTaliq, "Taliq"},
+    {ids::kSerialNumberColumn, "Serial number"},
+    {ids::kDisplayUnit, "inc"},
+    {ids::kDialogBar, "Dialog Bar"},
+    {ids::kNote, "Note"},
+    {ids::kEarlierVersionQuestion,
+     "The current document was created using an earlier\nprogram version. If you save this document now,\n"
+     "it can only be opened using the current program version.\n\nDo you want to save this document now?"},
+    {ids::kResetCountValue, "Reset count value"},
+    {ids::kResetController, "Reset controller"},
+    {ids::kClearReferencePoint, "Clear reference-point"},
+    {ids::kCmdChooseAdapter, "Searches the connected USB adapters and lets you choose one.\nChoose a USB adapter"},
+    {ids::kCmdToolbar, "Show or hide the toolbar.\nToolbar"},
+    {ids::kCmdConfiguration, "Opens the configuration dialog.\nConfiguration"},
+    {ids::kCmdOscilloscope, "Opens the oscilloscope dialog.\nOscilloscope"},
+    {ids::kCmdExport, "Opens the export dialog.\nExport"},
+    {ids::kCmdResetLayout, "Docks all bars at their default places.\nReset Window Layout"},
+    {ids::kCmdDialogBar, "Show or hide the dialog bar.\nDialogbar"},
+    {ids::kAppTitle, "Sarnix"},
+    {ids::kCmdNew, "Creates a new document.\nNew"},
+    {ids::kCmdOpen, "Opens an existing document.\nOpen"},
+    {ids::kCmdSave, "Saves the active document.\nSave"},
+    {ids::kCmdSaveAs, "Saves the active document with a new name.\nSave As"},
+    {ids::kCmdAbout, "Shows program, version and device information.\nAbout"},
+    {ids::kCmdExit, "Quits the program; asks whether to save the document.\nExit"},
+});
+
+constexpr bool IsSorted() {
+  for (std::size_t i = 1; i < kTable.size(); ++i) {
+    if (kTable[i - 1].id >= kTable[i].id) return false;
+  }
+  return true;
+}
+static_assert(IsSorted(), "the string table must be sorted by id, each id once");
+
+// The part of a command text before (0) or after (1) its line break.
+QString CommandTextPart(unsigned id, int part) {
+  const QString text = StringTableText(id);
+  const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
+  if (lineBreak < 0) return part == 0 ? text : QString();
+  return part == 0 ? text.left(lineBreak) : text.mid(lineBreak + 1);
+}
+
+}  // namespace
+
+QString StringTableText(unsigned id) {
+  const auto found = std::lower_bound(kTable.begin(), kTable.end(), id,
+                                      [](const Entry& entry, unsigned wanted) { return entry.id < wanted; });
+  if (found == kTable.end() || found->id != id) return {};
+  return QString::fromUtf8(found->text);
+}
+
+QString StatusLineText(unsigned id) { return CommandTextPart(id, 0); }
+QString ToolTipText(unsigned id) { return CommandTextPart(id, 1); }

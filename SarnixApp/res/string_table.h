@@ -1,0 +1,62 @@
+// The program's string table: every user-visible text by its id. Windows load their texts from
+// here (directly, or through CStringEx), so a text is written once.
+#pragma once
+
+#include <QString>
+
+namespace ids {
+
+inline constexpr unsigned kDocumentType = 128;        // the document extension
+inline constexpr unsigned kMeasurement1Taliq = 201;
+inline constexpr unsigned kMeasurement2Taliq = 202;
+inline constexpr unsigned kStatusAfterThemeSwitch = 203;
+inline constexpr unsigned kChipUnknown = 204;
+inline constexpr unsigned kMeasurement1Morva = 205;
+inline constexpr unsigned kNoDevice = 206;
+inline constexpr unsigned kOpenAdapterFailed = 207;
+inline constexpr unsigned kMeasurement2Morva = 208;
+inline constexpr unsigned kToolbar = 209;
+inline constexpr unsigned kInUse = 223;
+inline constexpr unsigned kDocumentFilter = 229;
+inline constexpr unsigned kStart = 238;
+inline constexpr unsigned kStop = 239;
+inline constexpr unsigned kUsbAdapter = 247;
+inline constexpr unsigned kTaliqChip = 248;
+inline constexpr unsigned kSerialNumber = 249;
+inline constexpr unsigned kMorvaModule = 250;
+inline constexpr unsigned kMorvaChip = 251;
+inline constexpr unsigned kVersionFormat = 252;
+inline constexpr unsigned kTaliq = 253;
+inline constexpr unsigned kSerialNumberColumn = 263;
+inline constexpr unsigned kDisplayUnit = 287;
+inline constexpr unsigned kDialogBar = 299;
+inline constexpr unsigned kNote = 301;
+inline constexpr unsigned kEarlierVersionQuestion = 302;
+inline constexpr unsigned kResetCountValue = 376;
+inline constexpr unsigned kResetController = 377;
+inline constexpr unsigned kClearReferencePoint = 378;
+inline constexpr unsigned kAppTitle = 57344;
+
+// Status-line and tool-tip texts of commands: "status line\ntool tip".
+inline constexpr unsigned kCmdNew = 57600;
+inline constexpr unsigned kCmdOpen = 57601;
+inline constexpr unsigned kCmdSave = 57603;
+inline constexpr unsigned kCmdSaveAs = 57604;
+inline constexpr unsigned kCmdExit = 57665;
+inline constexpr unsigned kCmdAbout = 57664;
+inline constexpr unsigned kCmdOscilloscope = 32839;
+inline constexpr unsigned kCmdExport = 32840;
+inline constexpr unsigned kCmdConfiguration = 32838;
+inline constexpr unsigned kCmdDialogBar = 32872;
+inline constexpr unsigned kCmdToolbar = 32831;
+inline constexpr unsigned kCmdResetLayout = 32854;
+inline constexpr unsigned kCmdChooseAdapter = 32805;
+
+}  // namespace ids
+
+// The text of `id`; an empty text for an id the table does not hold.
+QString StringTableText(unsigned id);
+
+// The status-line part (before the line break) and the tool-tip part (after it) of a command text.
+QString StatusLineText(unsigned id);
+QString ToolTipText(unsigned id);

@@ -1,0 +1,65 @@
+// The file commands of the single document: New, Open, the recent files, Save and Save As, with
+// the questions they ask (save changes, save an earlier-version document in the new format).
+// The questions and file dialogs are DocumentPrompts, so tests answer them without windows.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+#include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/shell/app_settings.h"
+#include "SarnixApp/shell/recent_file_list.h"
+
+class QWidget;
+
+struct DocumentPrompts {
+  // "Save changes to …?": Yes, No or Cancel.
+  std::function<QMessageBox::StandardButton(const QString& documentTitle)> askSaveChanges;
+  // The earlier-version warning before a save; true to save.
+  std::function<bool()> confirmEarlierVersionSave;
+  std::function<void(const QString& text)> showError;
+  // A file to open or to save to, starting in `directory`; empty when cancelled.
+  std::function<QString(const QString& directory)> chooseOpenPath;
+  std::function<QString(const QString& directory, const QString& suggestedName)> chooseSavePath;
+};
+
+// Message boxes and file dialogs over the window that `parent` returns when asked.
+DocumentPrompts StandardDocumentPrompts(std::function<QWidget*()> parent);
+
+class DocumentCommands {
+ public:
+  // `documentReplaced` runs after every New and every Open, successful or not, so the windows
+  // read the document again.
+  DocumentCommands(CTalqDoc& document, SettingsBlock& settings, RecentFileList& recentFiles, DocumentPrompts prompts,
+                   std::function<void()> documentReplaced);
+
+  // File New: asks to save changes first; false when the user cancelled.
+  bool OnFileNew();
+  // File Open: the file dialog; choosing the open document's own file reads it again from disk.
+  void OnFileOpen();
+  // A recent-file entry; an entry that cannot be opened leaves the list.
+  void OnOpenRecentFile(int index);
+  bool OnFileSave();
+  bool OnFileSaveAs();
+
+  // Asks to save changes, then opens the file; on failure says why. True when it was opened.
+  bool OpenDocumentFile(const QString& path);
+  // New-document values without asking (start-up).
+  void NewDocument();
+  // Before the document is replaced or the program ends: Yes saves, No discards, Cancel keeps
+  // everything as it is (false).
+  bool SaveModified();
+
+ private:
+  // Saves under `path` after the earlier-version question; says why when it fails.
+  bool DoSave(const QString& path);
+  void RememberDirectory(const QString& path);
+
+  CTalqDoc& document_;
+  SettingsBlock& settings_;
+  RecentFileList& recentFiles_;
+  const DocumentPrompts prompts_;
+  const std::function<void()> documentReplaced_;
+};

@@ -1,0 +1,113 @@
+// The main window: menu bar, tool bar with the logo, the dialog bar, the four dockable measurement
+// bars, the status bar with the device text and the connection indicator, and the view in the
+// middle. It owns the adapter discovery with its selection dialog, opens the about box, switches
+// the maker mode and keeps the window layout in the profile.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <map>
+#include <memory>
+
+#include "SarnixApp/device/adapter_discovery.h"
+#include "SarnixApp/device/device_select_dlg.h"
+#include "SarnixApp/platform/window_messages.h"
+
+class CAboutDlg;
+class CTalqApp;
+class CTalqDialogBar;
+class CTalqView;
+class QDockWidget;
+class QMenu;
+class QToolBar;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kMakerModeSuffix = " - *** KELVOR-Mode active ***";
+  static constexpr int kDefaultWidth = 690;
+  static constexpr int kDefaultHeight = 780;
+
+  // Builds the whole window; the layout comes from the profile, or the default one.
+  explicit CMainFrame(CTalqApp& app);
+  ~CMainFrame() override;
+
+  // After every New and Open: the view and the dialogs read the document again.
+  void OnDocumentReplaced();
+  // Before the window goes: remembers the adapter, closes it and saves the layout.
+  void OnDestroy();
+
+  void ToggleMakerMode();
+  void ResetWindowLayout();
+  // The enabled and checked states of the commands, from the device and the bars.
+  void UpdateCommandUI();
+  void UpdateTitle();
+
+  // The frame's registered messages (show status, show indicator, close the about box).
+  MessageTarget& Messages() { return messages_; }
+  QAction* Command(int id) const;
+  QMenu* DebugMenu() const { return debugMenu_; }
+  bool DebugMenuShown() const;
+  QString DeviceText() const { return deviceText_->text(); }
+  int Indicator() const { return indicator_; }
+  CTalqView& View() { return *view_; }
+  CTalqDialogBar& DialogBar() { return *dialogBar_; }
+  AdapterDiscovery& Discovery() { return *discovery_; }
+  CDeviceSelectDlg& DeviceSelectDialog() { return *deviceSelectDlg_; }
+  QDockWidget& MeasurementBar(int channel, int number) { return *measurementBars_.at(channel * 2 + number - 1); }
+
+ signals:
+  // The user closed the window and agreed to lose or save the document's changes.
+  void Closed();
+
+ protected:
+  // Asks to save the document's changes; Cancel keeps the window open.
+  void closeEvent(QCloseEvent* event) override;
+  // A document file dropped on the window is opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QAction* AddCommand(int id, const QString& text, const QString& iconName = {});
+  void CreateCommands();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateDialogBar();
+  void CreateMeasurementBars();
+  void CreateStatusBar();
+  void CreateDiscovery();
+  void CreateView();
+  void ConnectMessages();
+  void LoadLayout();
+  void SaveLayout();
+  void FillRecentFiles(QMenu& fileMenu);
+  void ShowAboutBox();
+  void ShowNotYetAvailable(const QString& what);
+  void ShowError(const QString& text);
+  void OnChipCommand(int channel, quint8 command);
+  void SendToDocument(std::string_view message);
+
+  CTalqApp& app_;
+  MessageTarget messages_;
+  std::map<int, QAction*> commands_;
+  QMenu* fileMenu_ = nullptr;
+  QAction* recentFilesEnd_ = nullptr;  // the separator after the recent files
+  QMenu* debugMenu_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QAction* logoAction_ = nullptr;
+  QToolBar* dialogBarPanel_ = nullptr;
+  CTalqDialogBar* dialogBar_ = nullptr;
+  std::array<QDockWidget*, 4> measurementBars_{};  // channel 0: 1, 2; channel 1: 1, 2
+  QLabel* deviceText_ = nullptr;
+  QLabel* indicatorLabel_ = nullptr;
+  int indicator_ = 0;
+  std::unique_ptr<AdapterDiscovery> discovery_;
+  std::unique_ptr<CDeviceSelectDlg> deviceSelectDlg_;
+  CTalqView* view_ = nullptr;
+  QPointer<CAboutDlg> aboutBox_;
+  bool destroyed_ = false;
+};

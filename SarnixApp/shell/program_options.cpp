@@ -1,0 +1,79 @@
+#include "SarnixApp/shell/program_options.h"
+
+namespace {
+
+constexpr int kLongestMeasurementSeconds = 3600;
+
+// The value of an option written as "--name VALUE" or "--name=VALUE"; advances `index` past it.
+bool TakeValue(const QStringList& arguments, qsizetype& index, const QString& name, QString& value, QString& error) {
+  const QString& argument = arguments[index];
+  if (argument.startsWith(name + QLatin1Char('='))) {
+    value = argument.mid(name.size() + 1);
+  } else if (index + 1 < arguments.size()) {
+    value = arguments[++index];
+  } else {
+    error = QStringLiteral("%1 needs a value").arg(name);
+    return false;
+  }
+  if (value.isEmpty()) error = QStringLiteral("%1 needs a value").arg(name);
+  return !value.isEmpty();
+}
+
+bool Is(const QString& argument, const QString& name) {
+  return argument == name || argument.startsWith(name + QLatin1Char('='));
+}
+
+}  // namespace
+
+bool ParseProgramOptions(const QStringList& arguments, ProgramOptions& options, QString& error) {
+  options = {};
+  QString measure;
+  for (qsizetype index = 0; index < arguments.size(); ++index) {
+    const QString& argument = arguments[index];
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+      options.showHelp = true;
+    } else if (argument == QLatin1String("--simulate")) {
+      options.scenario = std::string();  // the value is optional, so it must be attached with "="
+    } else if (argument.startsWith(QLatin1String("--simulate="))) {
+      options.scenario = argument.mid(11).toStdString();
+    } else if (Is(argument, QStringLiteral("--trace"))) {
+      if (!TakeValue(arguments, index, QStringLiteral("--trace"), options.tracePath, error)) return false;
+    } else if (Is(argument, QStringLiteral("--screenshot"))) {
+      if (!TakeValue(arguments, index, QStringLiteral("--screenshot"), options.screenshotPath, error)) return false;
+    } else if (Is(argument, QStringLiteral("--measure"))) {
+      if (!TakeValue(arguments, index, QStringLiteral("--measure"), measure, error)) return false;
+    } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
+      error = QStringLiteral("unknown option %1").arg(argument);
+      return false;
+    } else if (options.documentPath.isEmpty()) {
+      options.documentPath = argument;
+    } else {
+      error = QStringLiteral("only one document can be opened");
+      return false;
+    }
+  }
+  if (!measure.isEmpty()) {
+    bool number = false;
+    options.measureSeconds = measure.toInt(&number);
+    if (!number || options.measureSeconds < 1 || options.measureSeconds > kLongestMeasurementSeconds) {
+      error = QStringLiteral("--measure takes 1 to %1 seconds").arg(kLongestMeasurementSeconds);
+      return false;
+    }
+    if (options.screenshotPath.isEmpty()) {
+      error = QStringLiteral("--measure needs --screenshot");
+      return false;
+    }
+  }
+  return true;
+}
+
+QString ProgramUsage() {
+  return QStringLiteral(
+      "Usage: SarnixApp [OPTIONS] [DOCUMENT.sarnix]\n"
+      "\n"
+      "  --simulate[=SCENARIO]  use the emulated adapter (the default one, or the scenario file)\n"
+      "  --trace FILE           write the emulated adapter's bus traffic to FILE\n"
+      "  --screenshot FILE      start, wait until the chip is identified, save the window as PNG, exit\n"
+      "  --measure SECONDS      with --screenshot: measure this long before the picture is taken\n"
+      "  --help                 show this text\n");
+}

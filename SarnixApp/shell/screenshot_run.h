@@ -1,0 +1,35 @@
+// The screenshot run of --screenshot: waits until the adapter is open and the Taliq chip is
+// identified, optionally measures for a while, then saves the main window as a PNG picture and
+// ends the program, with exit status 0 only when the picture was written.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class CTalqApp;
+
+class ScreenshotRun : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kIdentifyTimeoutMilliseconds = 20000;
+
+  ScreenshotRun(CTalqApp& app, QString path, int measureSeconds);
+  void Start();
+
+ signals:
+  // The run is over: 0 when the picture was saved; `message` says what went wrong otherwise.
+  void Finished(int exitStatus, const QString& message);
+
+ private:
+  void Check();
+  void TakePicture();
+
+  CTalqApp& app_;
+  const QString path_;
+  const int measureSeconds_;
+  QTimer poll_;
+  QElapsedTimer clock_;
+};

@@ -1,0 +1,155 @@
+#include "SarnixApp/shell/talq_dialog_bar.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "SarnixApp/acquisition/document_ex.h"
+#include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/res/pictures.h"
+#include "SarnixApp/res/string_table.h"
+
+namespace {
+
+struct CommandButtonEntry {
+  const char* text;
+  quint8 command;
+  unsigned toolTip;
+};
+
+constexpr std::array<CommandButtonEntry, CTalqDialogBar::kCommandsPerChannel> kCommandButtons = {{
+    {"ResCnt", chip::kCmdResCnt, ids::kResetCountValue},
+    {"ResCtrl", chip::kCmdResCtl, ids::kResetController},
+    {"ClrZ", chip::kCmdClrZ, ids::kClearReferencePoint},
+}};
+
+constexpr std::array<const char*, 2> kCommandGroupTitles = {"Taliq - Commands", "Morva Module - Commands"};
+
+// The bar's own face with its weight set, so it does not take the bold of a group box around it.
+QFont NormalFont(const QFont& base) {
+  QFont font(base);
+  font.setBold(false);
+  return font;
+}
+
+// The program's bold face at a pixel height.
+QFont BoldFont(const QFont& base, int pixelHeight) {
+  QFont font(base);
+  font.setBold(true);
+  font.setPixelSize(pixelHeight);
+  return font;
+}
+
+void CompactLayout(QHBoxLayout& layout) {
+  layout.setContentsMargins(6, 4, 6, 4);
+  layout.setSpacing(4);
+}
+
+}  // namespace
+
+CTalqDialogBar::CTalqDialogBar(CTalqModell& model, AcquisitionState& state, SettingsBlock& settings, QWidget* parent)
+    : QWidget(parent), model_(model), state_(state), settings_(settings), groupFont_(BoldFont(font(), 13)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 0, 2, 2);
+  layout->setSpacing(4);
+  layout->addWidget(CreateCommandGroup(0));
+  layout->addWidget(CreateCommandGroup(1));
+  layout->addWidget(CreateMeasurementGroup());
+  layout->addStretch(1);
+  UpdateEnabling();
+}
+
+QWidget* CTalqDialogBar::CreateCommandGroup(int channel) {
+  auto* group = new QGroupBox(QString::fromLatin1(kCommandGroupTitles.at(channel)), this);
+  group->setFont(groupFont_);
+  auto* layout = new QHBoxLayout(group);
+  CompactLayout(*layout);
+  // All three as wide as the widest text, and no wider: the bar fits the default window width.
+  const QFontMetrics metrics(textFont_);
+  const int buttonWidth = metrics.horizontalAdvance(QStringLiteral("ResCtrl")) + 2 * metrics.averageCharWidth();
+  for (int index = 0; index < kCommandsPerChannel; ++index) {
+    const CommandButtonEntry& button = kCommandButtons[index];
+    auto* widget = new QPushButton(QString::fromLatin1(button.text), group);
+    widget->setFont(textFont_);
+    widget->setFixedWidth(buttonWidth);
+    widget->setToolTip(StringTableText(button.toolTip));
+    widget->setObjectName(QStringLiteral("command%1_%2").arg(channel).arg(index));
+    connect(widget, &QPushButton::clicked, this, [this, channel, command = button.command] {
+      emit ChipCommand(channel, command);
+    });
+    commands_[channel][index] = widget;
+    layout->addWidget(widget);
+  }
+  return group;
+}
+
+QWidget* CTalqDialogBar::CreateMeasurementGroup() {
+  auto* group = new QGroupBox(QStringLiteral("Measurement"), this);
+  group->setFont(groupFont_);
+  auto* layout = new QHBoxLayout(group);
+  CompactLayout(*layout);
+
+  auto* label = new QLabel(QStringLiteral("Interval:"), group);
+  label->setFont(textFont_);
+  interval_ = new CEditReplace(group);
+  interval_->setFont(textFont_);
+  interval_->SetMode(kModeDecimal, true);
+  interval_->SetMinimum(static_cast<quint32>(kTimerMeasurementRange.minimum));
+  interval_->SetMaximum(static_cast<quint32>(kTimerMeasurementRange.maximum));
+  interval_->SetLimitText(4);
+  interval_->SetValue(static_cast<quint32>(settings_.TimerMeasurement), false);
+  interval_->setMaximumWidth(interval_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+  label->setBuddy(interval_);
+  auto* unit = new QLabel(QStringLiteral("ms"), group);
+  unit->setFont(textFont_);
+
+  startStop_ = new QPushButton(group);
+  startStop_->setObjectName(QStringLiteral("startStop"));
+  startStop_->setFont(BoldFont(font(), 16));
+  startStop_->setIconSize(QSize(20, 20));
+  startStop_->setMinimumWidth(startStop_->fontMetrics().horizontalAdvance(QStringLiteral("Start")) + 40);
+  ShowMeasurementState();
+
+  layout->addWidget(label);
+  layout->addWidget(interval_);
+  layout->addWidget(unit);
+  layout->addSpacing(4);
+  layout->addWidget(startStop_);
+
+  connect(interval_, &CEditReplace::changed, this, &CTalqDialogBar::OnIntervalChanged);
+  connect(startStop_, &QPushButton::clicked, this, &CTalqDialogBar::ToggleMeasurement);
+  return group;
+}
+
+void CTalqDialogBar::ToggleMeasurement() {
+  state_.MeasurementActive = state_.MeasurementActive ? 0 : 1;
+  ShowMeasurementState();
+  emit DeviceStatusChanged();
+}
+
+void CTalqDialogBar::ShowMeasurementState() {
+  const bool measuring = state_.MeasurementActive != 0;
+  startStop_->setText(StringTableText(measuring ? ids::kStop : ids::kStart));
+  startStop_->setIcon(ProgramIcon(measuring ? QStringLiteral("stop") : QStringLiteral("start")));
+}
+
+void CTalqDialogBar::OnIntervalChanged() {
+  settings_.TimerMeasurement = static_cast<int>(interval_->GetValue());
+  emit DeviceStatusChanged();
+}
+
+bool CTalqDialogBar::ChipReady(int channel) const {
+  return model_.IsDeviceOpen(channel) && state_.ChipType[channel] != 0;
+}
+
+void CTalqDialogBar::OnUpdate(int hint) {
+  if (hint == kHintDeviceStatus && state_.MeasurementActive && !ChipReady(0)) ToggleMeasurement();
+  UpdateEnabling();
+}
+
+void CTalqDialogBar::UpdateEnabling() {
+  for (int channel : {0, 1}) {
+    for (QPushButton* button : commands_[channel]) button->setEnabled(ChipReady(channel));
+  }
+  startStop_->setEnabled(ChipReady(0));
+}

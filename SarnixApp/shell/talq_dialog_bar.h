@@ -1,0 +1,55 @@
+// The dialog bar under the tool bar: the chip command buttons of both channels, the sampling
+// interval and the START/STOP button that switches measuring on and off.
+#pragma once
+
+#include <QFont>
+#include <QPushButton>
+#include <QWidget>
+
+#include <array>
+
+#include "SarnixApp/acquisition/acquisition_state.h"
+#include "SarnixApp/controls/edit_replace.h"
+#include "SarnixApp/device/talq_modell.h"
+#include "SarnixApp/shell/app_settings.h"
+
+class CTalqDialogBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCommandsPerChannel = 3;  // reset count value, reset controller, clear reference point
+
+  CTalqDialogBar(CTalqModell& model, AcquisitionState& state, SettingsBlock& settings, QWidget* parent = nullptr);
+
+  // A document update passed on by the view: a device change that left channel 0 without an
+  // identified chip ends measuring; then every button's enabling follows the device.
+  void OnUpdate(int hint);
+  void UpdateEnabling();
+
+  QPushButton& StartStopButton() { return *startStop_; }
+  CEditReplace& IntervalField() { return *interval_; }
+  QPushButton& CommandButton(int channel, int index) { return *commands_.at(channel).at(index); }
+
+ signals:
+  // Measuring was switched or the interval changed: the document restarts or stops sampling.
+  void DeviceStatusChanged();
+  // One of the chip command buttons: the command code for the channel's command register.
+  void ChipCommand(int channel, quint8 command);
+
+ private:
+  QWidget* CreateCommandGroup(int channel);
+  QWidget* CreateMeasurementGroup();
+  void ToggleMeasurement();
+  void ShowMeasurementState();
+  void OnIntervalChanged();
+  bool ChipReady(int channel) const;
+
+  CTalqModell& model_;
+  AcquisitionState& state_;
+  SettingsBlock& settings_;
+  QFont groupFont_;
+  QFont textFont_;
+  std::array<std::array<QPushButton*, kCommandsPerChannel>, 2> commands_{};
+  CEditReplace* interval_ = nullptr;
+  QPushButton* startStop_ = nullptr;
+};

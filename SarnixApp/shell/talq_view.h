@@ -1,0 +1,59 @@
+// The main window's client area. It paints only the window background, but owns the two timers
+// that keep the program in touch with the adapter: once a second a device scan (while not
+// measuring) and the chip identification; twice a second the status word of channel 0, which
+// drives the connection indicator.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "SarnixApp/acquisition/acquisition_state.h"
+#include "SarnixApp/acquisition/document_ex.h"
+#include "SarnixApp/device/adapter_discovery.h"
+#include "SarnixApp/device/talq_modell.h"
+#include "SarnixApp/platform/window_timers.h"
+
+class CTalqDialogBar;
+
+class CTalqView : public QWidget, public CDocUpdateTarget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kScanTimer = 256;
+  static constexpr int kScanMilliseconds = 1000;
+  static constexpr int kStatusTimer = 512;
+  static constexpr int kStatusMilliseconds = 500;
+
+  // What the view reports to the frame and the document.
+  struct Outputs {
+    std::function<void(const QString& text)> showStatus;  // the device pane of the status bar
+    std::function<void(int icon)> showIndicator;          // posted: 1 to 3
+    std::function<void()> deviceStatusChanged;            // sent to the document, handled at once
+  };
+
+  // `currentAdapter` is the record of the open adapter, whose description is its display name.
+  CTalqView(CTalqModell& model, AcquisitionState& state, AdapterDiscovery& discovery, CTalqDialogBar& dialogBar,
+            const d2xx::DeviceInfoRecord& currentAdapter, Outputs outputs, QWidget* parent = nullptr);
+
+  void OnInitialUpdate() override;
+  // The first update starts the timers; every update goes on to the dialog bar.
+  void OnDocUpdate(CDocUpdateTarget* sender, int hint, void* hintObject) override;
+
+  bool TimersStarted() const { return timers_.IsRunning(kScanTimer); }
+
+ private:
+  void OnTimer(int id);
+  void ScanAndIdentify();
+  void PollStatus();
+
+  CTalqModell& model_;
+  AcquisitionState& state_;
+  AdapterDiscovery& discovery_;
+  CTalqDialogBar& dialogBar_;
+  const d2xx::DeviceInfoRecord& currentAdapter_;
+  const Outputs outputs_;
+  int indicatorStep_ = 0;  // 0 … 7: the indicator shows icons 1, 2, 3, 2 on the even steps
+  bool timersStartedOnce_ = false;
+  WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
+};

@@ -1,0 +1,280 @@
+// The whole monitor against the emulated adapters: start-up and exit with the profile, the device
+// scan and identification shown in the status bar, measuring from the dialog bar, the maker mode.
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+#include <string>
+
+#include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/shell/command_ids.h"
+#include "SarnixApp/shell/debug_window.h"
+#include "SarnixApp/shell/main_frame.h"
+#include "SarnixApp/shell/output_win.h"
+#include "SarnixApp/shell/talq_app.h"
+#include "SarnixApp/shell/talq_dialog_bar.h"
+#include "platform/d2xx/backend_select.h"
+#include "simulator/simulated_backend.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::RunUntil;
+
+const QString kNoDevice = "No device found";
+const QString kSarnixdTaliq = "USB: KELVOR - SARNIXD  IC: KV-Taliq";
+const std::string kTwoAdapters = "[adapter]\nserial = SX240001\n[adapter]\nserial = SX240002\n";
+
+class MonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(profileDir_.isValid());
+    ASSERT_TRUE(streamDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profileDir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profileDir_.path());
+  }
+
+  void TearDown() override {
+    app_.reset();
+    d2xx::InstallBackend(nullptr);
+  }
+
+  // A value in the profile before the program starts, e.g. "Options/DeviceSerialNo".
+  void Preset(const QString& key, const QVariant& value) { CTalqApp::OpenProfile()->setValue(key, value); }
+
+  // The scenario's adapters (empty: the default SARNIXD) and the program started on them, with
+  // its stream files in a directory of the test's own.
+  void Start(const std::string& scenarioText = {}) {
+    sim::Scenario scenario = sim::Scenario::Default();
+    std::string error;
+    ASSERT_TRUE(scenarioText.empty() || sim::ParseScenario(scenarioText, scenario, error)) << error;
+    backend_ = std::make_shared<sim::SimulatedBackend>(scenario);
+    d2xx::InstallBackend(backend_);
+    if (!CTalqApp::OpenProfile()->contains("Options/StreamDirectory")) Preset("Options/StreamDirectory", streamDir_.path());
+    app_ = std::make_unique<CTalqApp>();
+    ASSERT_TRUE(app_->InitInstance({}));
+  }
+
+  CMainFrame& Frame() { return *app_->MainFrame(); }
+  CTalqDialogBar& Bar() { return Frame().DialogBar(); }
+  bool Open(int channel) { return app_->Model().IsDeviceOpen(channel); }
+  bool WaitForDeviceText(const QString& text) {
+    return RunUntil([&] { return Frame().DeviceText() == text; });
+  }
+  QStringList SelectionRows() {
+    auto* list = Frame().DeviceSelectDialog().findChild<QTreeWidget*>("adapterList");
+    QStringList rows;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) rows << list->topLevelItem(row)->text(0);
+    return rows;
+  }
+
+  QTemporaryDir profileDir_;
+  QTemporaryDir streamDir_;
+  std::shared_ptr<sim::SimulatedBackend> backend_;
+  std::unique_ptr<CTalqApp> app_;
+};
+
+TEST_F(MonitorTest, AnEmptyProfileStartsWithTheDefaultsAndGetsThemAllAtExit) {
+  Start();
+  SettingsBlock expected = DefaultSettings();
+  expected.StreamDirectory = streamDir_.path().toStdString();
+  EXPECT_EQ(app_->Settings(), expected);
+  EXPECT_EQ(Frame().windowTitle(), "Untitled - Sarnix");
+  EXPECT_EQ(Frame().size(), QSize(CMainFrame::kDefaultWidth, CMainFrame::kDefaultHeight));
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+
+  app_->ExitInstance();
+  auto profile = CTalqApp::OpenProfile();
+  profile->beginGroup("Options");
+  for (const char* key : {"SPI_ClockDivisor_Auto", "SensorReadAuto", "ShowValueMVAL", "ShowDebugOut",
+                          "OnlineMessungDlgShowCmd_Talq", "OnlineMessungDlgShowCmd_Morva", "ConfigDlgShowCmd",
+                          "DocumentDirectory", "ExportType", "ExportDirectory", "ExportFormat", "ExportOverwrite",
+                          "DisplayResolution", "DeviceSerialNo"}) {
+    EXPECT_TRUE(profile->contains(key)) << key;
+  }
+  EXPECT_EQ(profile->value("SPI_ClockDivisor").toInt(), 2);
+  EXPECT_EQ(profile->value("SPI_HWA").toInt(), 255);
+  EXPECT_EQ(profile->value("SPI_WaitAfterRD0").toInt(), 22);
+  EXPECT_EQ(profile->value("TimerMeasurement").toInt(), 100);
+  EXPECT_EQ(profile->value("MaxSampleCount").toInt(), 100000);
+  EXPECT_EQ(profile->value("DisplayScale").toString(), "1.000000");
+  EXPECT_EQ(profile->value("DisplayUnit").toString(), "inc");
+  EXPECT_EQ(profile->value("StreamDirectory").toString(), streamDir_.path());
+  EXPECT_EQ(profile->value("DeviceSerialNo").toString(), "SX240001A") << "the adapter the first scan opened";
+}
+
+TEST_F(MonitorTest, TheOnlyAdapterOpensAtTheFirstScanAndItsChipIsNamed) {
+  Start();
+  EXPECT_EQ(Frame().DeviceText(), kNoDevice);
+  EXPECT_FALSE(Bar().StartStopButton().isEnabled());
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  EXPECT_TRUE(Open(0));
+  EXPECT_TRUE(Open(1));
+  EXPECT_FALSE(Frame().DeviceSelectDialog().isVisible());
+  ASSERT_TRUE(RunUntil([&] { return app_->State().ChipType[1] == 1; })) << "the Morva module is identified too";
+  EXPECT_TRUE(Bar().StartStopButton().isEnabled());
+  EXPECT_TRUE(Bar().CommandButton(1, 0).isEnabled());
+  ASSERT_TRUE(RunUntil([&] { return Frame().Indicator() != 0; })) << "the chip answers its status polls";
+
+  Frame().UpdateCommandUI();
+  EXPECT_TRUE(Frame().Command(cmd::kTaliqResetCount)->isEnabled());
+  EXPECT_TRUE(Frame().Command(cmd::kDebugLevelFirst)->isEnabled());
+}
+
+TEST_F(MonitorTest, ATalqmChipIsNamedInTheStatusBar) {
+  Start("[adapter]\n[channel A]\nchip = talqm\n");
+  EXPECT_TRUE(WaitForDeviceText("USB: KELVOR - SARNIXD  IC: KV-TalqM"));
+}
+
+TEST_F(MonitorTest, AnAdapterWithoutItsSecondChannelWorksOnChannelA) {
+  Start();
+  // Another program holds channel B from before the first scan.
+  std::unique_ptr<d2xx::Port> held;
+  ASSERT_EQ(backend_->Open(1, held), d2xx::kOk);
+  ASSERT_TRUE(WaitForDeviceText("USB: KELVOR - USB to SPI  IC: KV-Taliq"));
+  EXPECT_TRUE(Open(0));
+  EXPECT_FALSE(Open(1));
+  EXPECT_FALSE(Bar().CommandButton(1, 0).isEnabled());
+  EXPECT_TRUE(Bar().StartStopButton().isEnabled());
+}
+
+TEST_F(MonitorTest, TheRememberedAdapterOpensAmongTwo) {
+  Preset("Options/DeviceSerialNo", "SX240002A");
+  Start(kTwoAdapters);
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  EXPECT_STREQ(app_->CurrentAdapter().SerialNumber, "SX240002A");
+  EXPECT_FALSE(Frame().DeviceSelectDialog().isVisible());
+}
+
+TEST_F(MonitorTest, WithoutARememberedAdapterTheUserIsAskedWhichOne) {
+  Preset("Options/DeviceSerialNo", "SX777777A");
+  Start(kTwoAdapters);
+  ASSERT_TRUE(RunUntil([&] { return Frame().DeviceSelectDialog().isVisible(); }));
+  EXPECT_EQ(SelectionRows(), (QStringList{"SX240001", "SX240002"}));
+  EXPECT_FALSE(Open(0));
+  EXPECT_EQ(Frame().DeviceText(), kNoDevice);
+}
+
+TEST_F(MonitorTest, UnpluggingTheAdapterClosesBothChannelsAndSaysSo) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  backend_->Adapter(0).Unplug();
+  ASSERT_TRUE(WaitForDeviceText(kNoDevice));
+  EXPECT_FALSE(Open(0));
+  EXPECT_FALSE(Open(1));
+  EXPECT_EQ(Frame().Indicator(), 0);
+  EXPECT_FALSE(Bar().StartStopButton().isEnabled());
+  EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains("OnDeviceRemoved : SX240001"));
+
+  backend_->Adapter(0).Replug();
+  EXPECT_TRUE(WaitForDeviceText(kSarnixdTaliq)) << "plugged in again, it is found again";
+}
+
+TEST_F(MonitorTest, StartRecordsIntoTheStreamFileAndStopKeepsTheRecords) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  QPushButton& startStop = Bar().StartStopButton();
+  EXPECT_EQ(startStop.text(), "Start");
+  startStop.click();
+  EXPECT_EQ(startStop.text(), "Stop");
+  EXPECT_TRUE(app_->State().MeasurementActive);
+  CStreamRingFile& stream = app_->Streams()[0];
+  ASSERT_TRUE(RunUntil([&] { return stream.GetRecordCount() >= 30; }));
+
+  startStop.click();
+  EXPECT_EQ(startStop.text(), "Start");
+  QTest::qWait(3 * app_->Settings().TimerMeasurement);  // a tick that was due has passed
+  const int kept = stream.GetRecordCount();
+  QTest::qWait(3 * app_->Settings().TimerMeasurement);
+  EXPECT_EQ(stream.GetRecordCount(), kept) << "no sampling after STOP";
+  const QFileInfo file(QDir(streamDir_.path()).filePath("Talqstream1.dat"));
+  EXPECT_EQ(file.size(), static_cast<qint64>(kept) * CStreamRingFile::kRecordSize);
+}
+
+TEST_F(MonitorTest, AChipThatStopsAnsweringWhileMeasuringEndsTheMeasurement) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  Bar().StartStopButton().click();
+  ASSERT_TRUE(RunUntil([&] { return app_->Streams()[0].GetRecordCount() > 0; }));
+
+  backend_->Adapter(0).Channel(0).SetChipSilent(true);
+  ASSERT_TRUE(RunUntil([&] { return !app_->State().MeasurementActive; }));
+  EXPECT_EQ(Bar().StartStopButton().text(), "Start");
+  EXPECT_FALSE(Bar().StartStopButton().isEnabled());
+  EXPECT_EQ(Frame().DeviceText(), "USB: KELVOR - SARNIXD  IC: Unknown");
+}
+
+TEST_F(MonitorTest, TheIntervalFieldSetsTheSamplingInterval) {
+  Start();
+  CEditReplace& interval = Bar().IntervalField();
+  interval.setFocus();
+  QTest::keyClick(&interval, Qt::Key_Home);
+  QTest::keyClicks(&interval, "250");
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 250);
+  QTest::keyClick(&interval, Qt::Key_Home);
+  QTest::keyClicks(&interval, "0");
+  EXPECT_EQ(interval.GetValue(), 100u) << "never below 100 ms";
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 100);
+}
+
+TEST_F(MonitorTest, TheMakerModeKeyTogglesTheDebugMenuTitleAndDebugWindow) {
+  Start();
+  Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+  EXPECT_FALSE(Frame().DebugMenuShown());
+
+  QTest::keyClick(&Frame(), Qt::Key_K, Qt::ControlModifier);
+  QTest::keyClick(&Frame(), Qt::Key_K, Qt::AltModifier);
+  EXPECT_FALSE(app_->MakerMode()) << "the letter needs both Ctrl and Alt";
+
+  QTest::keyClick(&Frame(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_TRUE(app_->MakerMode());
+  EXPECT_TRUE(Frame().DebugMenuShown());
+  EXPECT_EQ(Frame().windowTitle(), "Untitled - Sarnix - *** KELVOR-Mode active ***");
+  EXPECT_TRUE(app_->OutputWin()->Window()->isVisible());
+
+  QTest::keyClick(&Frame(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_FALSE(app_->MakerMode());
+  EXPECT_FALSE(Frame().DebugMenuShown());
+  EXPECT_EQ(Frame().windowTitle(), "Untitled - Sarnix");
+  EXPECT_FALSE(app_->OutputWin()->Window()->isVisible());
+}
+
+TEST_F(MonitorTest, TheTitleMarksAModifiedDocument) {
+  Start();
+  app_->Document()->SetModifiedFlag();
+  EXPECT_EQ(Frame().windowTitle(), "*Untitled - Sarnix");
+  app_->Document()->SetModifiedFlag(false);
+  EXPECT_EQ(Frame().windowTitle(), "Untitled - Sarnix");
+}
+
+TEST_F(MonitorTest, TheLayoutComesBackAndResetPutsTheBarsHome) {
+  Start();
+  Frame().MeasurementBar(1, 2).hide();
+  Frame().Command(cmd::kViewDialogBar)->trigger();
+  app_.reset();
+
+  Start();
+  EXPECT_FALSE(Frame().MeasurementBar(1, 2).isVisibleTo(&Frame())) << "hidden at exit, hidden at the next start";
+  EXPECT_FALSE(Frame().Command(cmd::kViewDialogBar)->isChecked());
+  Frame().Command(cmd::kViewResetLayout)->trigger();
+  EXPECT_TRUE(Frame().Command(cmd::kViewDialogBar)->isChecked());
+  for (int channel : {0, 1}) {
+    for (int number : {1, 2}) {
+      QDockWidget& bar = Frame().MeasurementBar(channel, number);
+      EXPECT_TRUE(bar.isVisibleTo(&Frame()));
+      EXPECT_EQ(Frame().dockWidgetArea(&bar), Qt::LeftDockWidgetArea);
+    }
+  }
+  EXPECT_LT(Frame().MeasurementBar(0, 1).x(), Frame().MeasurementBar(0, 2).x()) << "Measurement 2 beside 1";
+  EXPECT_LT(Frame().MeasurementBar(0, 1).y(), Frame().MeasurementBar(1, 1).y()) << "the Morva bars below";
+}
+
+}  // namespace
