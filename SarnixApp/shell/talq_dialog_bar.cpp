@@ -48,7 +48,7 @@ void CompactLayout(QHBoxLayout& layout) {
 }  // namespace
 
 CTalqDialogBar::CTalqDialogBar(CTalqModell& model, AcquisitionState& state, SettingsBlock& settings, QWidget* parent)
-    : QWidget(parent), model_(model), state_(state), settings_(settings), groupFont_(BoldFont(font(), 13)) {
+    : QWidget(parent), model_(model), state_(state), settings_(settings), groupFont_(BoldFont(font(), 13)), textFont_(NormalFont(font())) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 0, 2, 2);
   layout->setSpacing(4);

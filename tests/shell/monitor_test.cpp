@@ -2,18 +2,23 @@
 // scan and identification shown in the status bar, measuring from the dialog bar, the maker mode.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
 #include <string>
 
+#include "SarnixApp/acquisition/document_file.h"
 #include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/shell/about_dlg.h"
 #include "SarnixApp/shell/command_ids.h"
 #include "SarnixApp/shell/debug_window.h"
 #include "SarnixApp/shell/main_frame.h"
@@ -275,6 +280,76 @@ TEST_F(MonitorTest, TheLayoutComesBackAndResetPutsTheBarsHome) {
   }
   EXPECT_LT(Frame().MeasurementBar(0, 1).x(), Frame().MeasurementBar(0, 2).x()) << "Measurement 2 beside 1";
   EXPECT_LT(Frame().MeasurementBar(0, 1).y(), Frame().MeasurementBar(1, 1).y()) << "the Morva bars below";
+}
+
+TEST_F(MonitorTest, WithoutADocumentNamedTheMostRecentOneIsOpenedIfItStillExists) {
+  const QString kept = QDir(streamDir_.path()).filePath("kept.sarnix");
+  const QString gone = QDir(streamDir_.path()).filePath("gone.sarnix");
+  for (const QString& path : {kept, gone}) {
+    DocumentData data;
+    std::string error;
+    ASSERT_TRUE(SaveDocument(path.toStdString(), data, error)) << error;
+  }
+  ASSERT_TRUE(QFile::remove(gone));
+  struct Case {
+    QString firstRecent;
+    std::string expectedPath;
+    const char* title;
+  };
+  for (const Case& c : {Case{kept, kept.toStdString(), "kept.sarnix - Sarnix"}, Case{gone, "", "Untitled - Sarnix"}}) {
+    SCOPED_TRACE(c.title);
+    Preset("Recent File List/File1", c.firstRecent);
+    Start();
+    EXPECT_EQ(app_->Document()->PathName().string(), c.expectedPath);
+    EXPECT_EQ(Frame().windowTitle(), c.title);
+    app_.reset();
+  }
+}
+
+TEST_F(MonitorTest, TheAboutBoxClosesWhenTheAdapterSelectionAsksForIt) {
+  Start();
+  bool shown = false;
+  QTimer::singleShot(0, &Frame(), [&] {
+    auto* box = Frame().findChild<CAboutDlg*>();
+    shown = box != nullptr && box->isVisible();
+    Frame().Messages().Send(msg::kCloseAboutDlg);
+  });
+  // The fallback ends the box should the message not, so a fault fails instead of hanging.
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  bool fellBack = false;
+  QObject::connect(&fallback, &QTimer::timeout, [&] {
+    fellBack = true;
+    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+  });
+  fallback.start(5000);
+  Frame().Command(cmd::kAppAbout)->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(fellBack);
+}
+
+TEST_F(MonitorTest, TheThemeChoiceIsKeptForTheNextStart) {
+  Start();
+  const QColor systemWindow = QApplication::palette().color(QPalette::Window);
+  Frame().findChild<QAction*>("theme_dark")->trigger();
+  EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+  app_.reset();
+
+  Start();
+  EXPECT_TRUE(Frame().findChild<QAction*>("theme_dark")->isChecked());
+  EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+  Frame().findChild<QAction*>("theme_system")->trigger();
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), systemWindow);
+}
+
+TEST_F(MonitorTest, TheDebugCommandShowsTheDebugWindowWithItsText) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  CDebugWinDlg& window = *app_->OutputWin()->Window();
+  EXPECT_FALSE(window.isVisible()) << "hidden at start";
+  Frame().Command(cmd::kOpenDebugWindow)->trigger();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.Pane(DebugPane::Program).toPlainText().contains("Open device SX240001 channel A...ok"));
 }
 
 }  // namespace
