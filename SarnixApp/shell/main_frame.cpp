@@ -82,10 +82,10 @@ CMainFrame::CMainFrame(CTalqApp& app) : app_(app) {
   setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
   setAcceptDrops(true);
   CreateCommands();
-  CreateMenus();
   CreateToolBar();
   CreateDialogBar();
   CreateMeasurementBars();
+  CreateMenus();  // after the bars, whose show commands the View menu holds
   CreateStatusBar();
   CreateDiscovery();
   CreateView();
@@ -184,9 +184,15 @@ void CMainFrame::CreateMenus() {
   connect(fileMenu_, &QMenu::aboutToShow, this, [this] { FillRecentFiles(*fileMenu_); });
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  view->addAction(Command(cmd::kViewMenuBar));
-  view->setObjectName(QStringLiteral("viewMenu"));
-  // The bar commands are added once the bars exist (CreateToolBar and on).
+  for (int id : {cmd::kViewMenuBar, cmd::kViewToolBar, cmd::kViewDialogBar}) view->addAction(Command(id));
+  QMenu* dialogs = view->addMenu(QStringLiteral("Dialogs"));
+  for (int id : {cmd::kViewMeasurement1Taliq, cmd::kViewMeasurement2Taliq, cmd::kViewMeasurement1Morva,
+                 cmd::kViewMeasurement2Morva}) {
+    dialogs->addAction(Command(id));
+  }
+  view->addSeparator();
+  view->addAction(Command(cmd::kViewResetLayout));
+  AddThemeChoices(*view->addMenu(QStringLiteral("Display")));
 
   QMenu* communication = menuBar()->addMenu(QStringLiteral("Communication"));
   communication->addAction(Command(cmd::kChooseAdapter));
@@ -283,10 +289,6 @@ void CMainFrame::CreateDialogBar() {
 }
 
 void CMainFrame::CreateMeasurementBars() {
-  QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
-  view->addAction(Command(cmd::kViewToolBar));
-  view->addAction(Command(cmd::kViewDialogBar));
-  QMenu* dialogs = view->addMenu(QStringLiteral("Dialogs"));
   for (std::size_t index = 0; index < kMeasurementBars.size(); ++index) {
     const MeasurementBarEntry& entry = kMeasurementBars[index];
     auto* bar = new QDockWidget(StringTableText(entry.title), this);
@@ -299,16 +301,14 @@ void CMainFrame::CreateMeasurementBars() {
     bar->setWidget(panel);
     measurementBars_[index] = bar;
     commands_[entry.id] = bar->toggleViewAction();
-    dialogs->addAction(bar->toggleViewAction());
   }
-  view->addSeparator();
-  view->addAction(Command(cmd::kViewResetLayout));
+}
 
-  QMenu* display = view->addMenu(QStringLiteral("Display"));
+void CMainFrame::AddThemeChoices(QMenu& display) {
   auto* themes = new QActionGroup(this);
   for (const auto& [theme, text] : {std::pair{Theme::System, "System"}, std::pair{Theme::Light, "Light"},
                                     std::pair{Theme::Dark, "Dark"}}) {
-    QAction* choice = display->addAction(QString::fromLatin1(text));
+    QAction* choice = display.addAction(QString::fromLatin1(text));
     choice->setCheckable(true);
     choice->setChecked(CurrentTheme() == theme);
     choice->setObjectName(QStringLiteral("theme_") + ThemeName(theme));

@@ -75,6 +75,7 @@ class CMainFrame : public QMainWindow {
   QAction* AddCommand(int id, const QString& text, const QString& iconName = {});
   void CreateCommands();
   void CreateMenus();
+  void AddThemeChoices(QMenu& display);
   void CreateToolBar();
   void CreateDialogBar();
   void CreateMeasurementBars();

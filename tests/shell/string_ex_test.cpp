@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SarnixApp/res/string_table.h"
+#include "SarnixApp/shell/decimal_point.h"
 #include "SarnixApp/shell/string_ex.h"
 #include "tests/support/test_support.h"
 
@@ -31,6 +32,12 @@ TEST(StringExTest, CommandTextsSplitIntoStatusLineAndToolTip) {
   EXPECT_EQ(ToolTipText(32839), "Oscilloscope");
   EXPECT_EQ(StatusLineText(206), "No device found") << "a text without a line break is all status line";
   EXPECT_EQ(ToolTipText(206), "");
+}
+
+TEST(DecimalPointTest, EveryPointBecomesTheLocalesSeparator) {
+  EXPECT_EQ(LocalizeDecimalPoint("-12.50 mV / 3.1", QLocale(QLocale::German)), "-12,50 mV / 3,1");
+  EXPECT_EQ(LocalizeDecimalPoint("-12.50", QLocale(QLocale::English)), "-12.50");
+  EXPECT_EQ(LocalizeDecimalPoint("1024", QLocale(QLocale::German)), "1024");
 }
 
 }  // namespace
