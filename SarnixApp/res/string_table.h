@@ -6,7 +6,7 @@
 
 namespace ids {
 
-inline constexpr unsigned kDocumentType = 128;        // the document extension
+inline constexpr unsigned kDocumentType = 128;  // the document extension
 inline constexpr unsigned kMeasurement1Taliq = 201;
 inline constexpr unsigned kMeasurement2Taliq = 202;
 inline constexpr unsigned kStatusAfterThemeSwitch = 203;

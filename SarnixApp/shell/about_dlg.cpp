@@ -72,7 +72,8 @@ QString VersionText(CTalqModell& model, const QString& productVersion) {
   bridge::DllVersionInfo taliq{};
   bridge::DllVersionInfo morva{};
   model.GetBridgeVersions(taliq, morva);
-  return CStringEx::Format(CStringEx(ids::kVersionFormat).Text().toUtf8().constData(), productVersion.toUtf8().constData(),
+  const QByteArray format = CStringEx(ids::kVersionFormat).Text().toUtf8();
+  return CStringEx::Format(format.constData(), productVersion.toUtf8().constData(),
                            static_cast<int>(taliq.MajorVersion), static_cast<int>(taliq.MinorVersion),
                            static_cast<int>(taliq.BuildNumber), static_cast<int>(morva.MajorVersion),
                            static_cast<int>(morva.MinorVersion), static_cast<int>(morva.BuildNumber))
@@ -84,7 +85,8 @@ QString DeviceText(CTalqModell& model, const std::array<int, 2>& chipTypes, cons
 
   const std::string serial(adapter.SerialNumber, strnlen(adapter.SerialNumber, sizeof adapter.SerialNumber));
   const bool morvaOpen = model.IsDeviceOpen(kMorvaChannel);
-  QString text = LabelledLine(ids::kUsbAdapter, QString::fromStdString(CTalqModell::CleanDescription(adapter.Description)));
+  const QString description = QString::fromStdString(CTalqModell::CleanDescription(adapter.Description));
+  QString text = LabelledLine(ids::kUsbAdapter, description);
   text += LabelledLine(ids::kSerialNumber, QString::fromStdString(CommonSerial(serial))) + "\r\n";
   text += LabelledLine(ids::kTaliqChip, ChipText(chipTypes[0]));
   text += LabelledLine(ids::kMorvaChip, morvaOpen ? ChipText(chipTypes[1]) : QStringLiteral("-"));

@@ -83,9 +83,7 @@ void DocumentCommands::OnFileOpen() {
   const QString path = prompts_.chooseOpenPath(QString::fromStdString(settings_.DocumentDirectory));
   if (path.isEmpty()) return;
   // Choosing the open document again reads it anew from disk.
-  if (!document_.PathName().empty() && QFileInfo(path) == QFileInfo(FromPath(document_.PathName()))) {
-    if (!OnFileNew()) return;
-  }
+  if (IsOpenDocument(path) && !OnFileNew()) return;
   OpenDocumentFile(path);
   RememberDirectory(path);
 }
@@ -93,14 +91,18 @@ void DocumentCommands::OnFileOpen() {
 void DocumentCommands::OnOpenRecentFile(int index) {
   if (index < 0 || index >= recentFiles_.Entries().size()) return;
   const QString path = recentFiles_.Entries()[index];
-  if (!document_.PathName().empty() && QFileInfo(path) == QFileInfo(FromPath(document_.PathName()))) {
-    if (!OnFileNew()) return;
-  }
-  if (!OpenDocumentFile(path)) recentFiles_.Remove(recentFiles_.Entries().indexOf(path));
+  if (IsOpenDocument(path) && !OnFileNew()) return;
+  if (!SaveModified()) return;
+  if (!LoadDocumentFile(path)) recentFiles_.Remove(recentFiles_.Entries().indexOf(path));
 }
 
-bool DocumentCommands::OpenDocumentFile(const QString& path) {
-  if (!SaveModified()) return false;
+bool DocumentCommands::IsOpenDocument(const QString& path) const {
+  return !document_.PathName().empty() && QFileInfo(path) == QFileInfo(FromPath(document_.PathName()));
+}
+
+bool DocumentCommands::OpenDocumentFile(const QString& path) { return SaveModified() && LoadDocumentFile(path); }
+
+bool DocumentCommands::LoadDocumentFile(const QString& path) {
   std::string error;
   const bool opened = document_.Load(ToPath(path), error);
   if (opened) {

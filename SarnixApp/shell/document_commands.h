@@ -53,6 +53,9 @@ class DocumentCommands {
   bool SaveModified();
 
  private:
+  bool IsOpenDocument(const QString& path) const;
+  // Reads the file into the document; on failure says why. The windows read the document again.
+  bool LoadDocumentFile(const QString& path);
   // Saves under `path` after the earlier-version question; says why when it fails.
   bool DoSave(const QString& path);
   void RememberDirectory(const QString& path);

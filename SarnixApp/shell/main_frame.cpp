@@ -164,8 +164,8 @@ void CMainFrame::CreateCommands() {
     if (COutputWin* output = app_.OutputWin()) output->Show(kShowNormal);
   });
 
-  connect(AddCommand(cmd::kAppAbout, QStringLiteral("&About Sarnix..."), QStringLiteral("about")),
-          &QAction::triggered, this, &CMainFrame::ShowAboutBox);
+  connect(AddCommand(cmd::kAppAbout, QStringLiteral("&About Sarnix..."), QStringLiteral("about")), &QAction::triggered,
+          this, &CMainFrame::ShowAboutBox);
 
   // The maker-mode key works in every window of the program.
   QAction* makerMode = AddCommand(cmd::kMakerMode, QStringLiteral("Maker mode"));
@@ -199,7 +199,9 @@ void CMainFrame::CreateMenus() {
   communication->addSeparator();
   QMenu* taliq = communication->addMenu(QStringLiteral("Taliq - Commands"));
   QMenu* morva = communication->addMenu(QStringLiteral("Morva Module - Commands"));
-  for (const ChipCommandEntry& entry : kChipCommands) (entry.channel == 0 ? taliq : morva)->addAction(Command(entry.id));
+  for (const ChipCommandEntry& entry : kChipCommands) {
+    (entry.channel == 0 ? taliq : morva)->addAction(Command(entry.id));
+  }
   connect(communication, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 
   QMenu* extras = menuBar()->addMenu(QStringLiteral("Extras"));
@@ -306,8 +308,8 @@ void CMainFrame::CreateMeasurementBars() {
 
 void CMainFrame::AddThemeChoices(QMenu& display) {
   auto* themes = new QActionGroup(this);
-  for (const auto& [theme, text] : {std::pair{Theme::System, "System"}, std::pair{Theme::Light, "Light"},
-                                    std::pair{Theme::Dark, "Dark"}}) {
+  for (const auto& [theme, text] :
+       {std::pair{Theme::System, "System"}, std::pair{Theme::Light, "Light"}, std::pair{Theme::Dark, "Dark"}}) {
     QAction* choice = display.addAction(QString::fromLatin1(text));
     choice->setCheckable(true);
     choice->setChecked(CurrentTheme() == theme);
@@ -321,7 +323,8 @@ void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   deviceText_ = new QLabel(StringTableText(ids::kNoDevice), bar);
   deviceText_->setObjectName(QStringLiteral("deviceText"));
-  deviceText_->setMinimumWidth(deviceText_->fontMetrics().horizontalAdvance(StringTableText(ids::kStatusAfterThemeSwitch)) + 8);
+  deviceText_->setMinimumWidth(
+      deviceText_->fontMetrics().horizontalAdvance(StringTableText(ids::kStatusAfterThemeSwitch)) + 8);
   indicatorLabel_ = new QLabel(bar);
   indicatorLabel_->setFixedSize(kIndicatorSize + 4, kIndicatorSize + 2);
   indicatorLabel_->setAlignment(Qt::AlignCenter);
@@ -331,7 +334,7 @@ void CMainFrame::CreateStatusBar() {
 
 void CMainFrame::CreateDiscovery() {
   AdapterDiscovery::Hooks hooks;
-  hooks.showStatus = [this](const QString& text) { messages_.Send(msg::kShowStatus, reinterpret_cast<std::uintptr_t>(&text)); };
+  hooks.showStatus = [this](const QString& text) { SendShowStatus(text); };
   hooks.showIndicator = [this](int icon) { messages_.Send(msg::kShowIndicator, static_cast<std::uintptr_t>(icon)); };
   hooks.deviceStatusChanged = [this] { SendToDocument(msg::kDeviceStatusChanged); };
   hooks.closeAboutBox = [this] { messages_.Send(msg::kCloseAboutDlg); };
@@ -344,10 +347,11 @@ void CMainFrame::CreateDiscovery() {
 
 void CMainFrame::CreateView() {
   CTalqView::Outputs outputs;
-  outputs.showStatus = [this](const QString& text) { messages_.Send(msg::kShowStatus, reinterpret_cast<std::uintptr_t>(&text)); };
+  outputs.showStatus = [this](const QString& text) { SendShowStatus(text); };
   outputs.showIndicator = [this](int icon) { messages_.Post(msg::kShowIndicator, static_cast<std::uintptr_t>(icon)); };
   outputs.deviceStatusChanged = [this] { SendToDocument(msg::kDeviceStatusChanged); };
-  view_ = new CTalqView(app_.Model(), app_.State(), *discovery_, *dialogBar_, app_.CurrentAdapter(), std::move(outputs), this);
+  view_ = new CTalqView(app_.Model(), app_.State(), *discovery_, *dialogBar_, app_.CurrentAdapter(), std::move(outputs),
+                        this);
   setCentralWidget(view_);
   app_.Document()->AddView(view_);
 }
@@ -359,13 +363,18 @@ void CMainFrame::ConnectMessages() {
   });
   messages_.On(msg::kShowIndicator, [this](std::uintptr_t icon, std::intptr_t) {
     indicator_ = static_cast<int>(icon);
-    indicatorLabel_->setPixmap(indicator_ == 0 ? QPixmap()
-                                               : ProgramIcon(QStringLiteral("indicator_%1").arg(indicator_))
-                                                     .pixmap(kIndicatorSize, kIndicatorSize));
+    indicatorLabel_->setPixmap(
+        indicator_ == 0
+            ? QPixmap()
+            : ProgramIcon(QStringLiteral("indicator_%1").arg(indicator_)).pixmap(kIndicatorSize, kIndicatorSize));
   });
   messages_.On(msg::kCloseAboutDlg, [this](std::uintptr_t, std::intptr_t) {
     if (aboutBox_) aboutBox_->reject();
   });
+}
+
+void CMainFrame::SendShowStatus(const QString& text) {
+  messages_.Send(msg::kShowStatus, reinterpret_cast<std::uintptr_t>(&text));
 }
 
 void CMainFrame::SendToDocument(std::string_view message) {
@@ -405,7 +414,8 @@ void CMainFrame::FillRecentFiles(QMenu& fileMenu) {
     return;
   }
   for (int index = 0; index < entries.size(); ++index) {
-    auto* entry = new QAction(QStringLiteral("&%1 %2").arg(index + 1).arg(QDir::toNativeSeparators(entries[index])), &fileMenu);
+    auto* entry =
+        new QAction(QStringLiteral("&%1 %2").arg(index + 1).arg(QDir::toNativeSeparators(entries[index])), &fileMenu);
     entry->setStatusTip(QStringLiteral("Opens this document."));
     connect(entry, &QAction::triggered, this, [this, index] { app_.Documents()->OnOpenRecentFile(index); });
     fileMenu.insertAction(recentFilesEnd_, entry);

@@ -90,6 +90,8 @@ class CMainFrame : public QMainWindow {
   void ShowNotYetAvailable(const QString& what);
   void ShowError(const QString& text);
   void OnChipCommand(int channel, quint8 command);
+  // The device pane's text goes through the frame's show-status message, as from other windows.
+  void SendShowStatus(const QString& text);
   void SendToDocument(std::string_view message);
 
   CTalqApp& app_;

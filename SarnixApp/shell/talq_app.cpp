@@ -45,9 +45,9 @@ bool CTalqApp::InitInstance(const QString& documentPath) {
   timeBases_ = BuildTimeBaseList();
 
   document_ = std::make_unique<CTalqDoc>(model_, streams_, settings_, state_);
-  documentCommands_ = std::make_unique<DocumentCommands>(
-      *document_, settings_, recentFiles_, StandardDocumentPrompts([this] { return frame_.get(); }),
-      [this] { DocumentReplaced(); });
+  documentCommands_ = std::make_unique<DocumentCommands>(*document_, settings_, recentFiles_,
+                                                         StandardDocumentPrompts([this] { return frame_.get(); }),
+                                                         [this] { DocumentReplaced(); });
   frame_ = std::make_unique<CMainFrame>(*this);
   OpenStartDocument(documentPath);
 

@@ -48,7 +48,12 @@ void CompactLayout(QHBoxLayout& layout) {
 }  // namespace
 
 CTalqDialogBar::CTalqDialogBar(CTalqModell& model, AcquisitionState& state, SettingsBlock& settings, QWidget* parent)
-    : QWidget(parent), model_(model), state_(state), settings_(settings), groupFont_(BoldFont(font(), 13)), textFont_(NormalFont(font())) {
+    : QWidget(parent),
+      model_(model),
+      state_(state),
+      settings_(settings),
+      groupFont_(BoldFont(font(), 13)),
+      textFont_(NormalFont(font())) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 0, 2, 2);
   layout->setSpacing(4);
@@ -74,9 +79,8 @@ QWidget* CTalqDialogBar::CreateCommandGroup(int channel) {
     widget->setFixedWidth(buttonWidth);
     widget->setToolTip(StringTableText(button.toolTip));
     widget->setObjectName(QStringLiteral("command%1_%2").arg(channel).arg(index));
-    connect(widget, &QPushButton::clicked, this, [this, channel, command = button.command] {
-      emit ChipCommand(channel, command);
-    });
+    connect(widget, &QPushButton::clicked, this,
+            [this, channel, command = button.command] { emit ChipCommand(channel, command); });
     commands_[channel][index] = widget;
     layout->addWidget(widget);
   }

@@ -57,8 +57,8 @@ class DocumentCommandsTest : public ::testing::Test {
       script_.saveDialogDirectory = directory;
       return script_.savePath;
     };
-    commands_ = std::make_unique<DocumentCommands>(document_, settings_, recent_, std::move(prompts),
-                                                   [this] { ++replaced_; });
+    commands_ =
+        std::make_unique<DocumentCommands>(document_, settings_, recent_, std::move(prompts), [this] { ++replaced_; });
   }
 
   QString PathIn(const QString& name) const { return QDir(dir_.path()).filePath(name); }
@@ -182,7 +182,15 @@ TEST_F(DocumentCommandsTest, ARecentFileThatIsGoneIsReportedAndLeavesTheList) {
   ASSERT_TRUE(QFile::remove(PathIn("gone.sarnix")));
   ASSERT_EQ(recent_.Entries(), (QStringList{PathIn("here.sarnix"), PathIn("gone.sarnix")}));
 
+  document_.SetModifiedFlag();
+  script_.saveChanges = {QMessageBox::Cancel};
   commands_->OnOpenRecentFile(1);
+  EXPECT_EQ(recent_.Entries().size(), 2) << "cancelled before it was tried";
+  EXPECT_TRUE(script_.errors.isEmpty());
+
+  script_.saveChanges = {QMessageBox::No};
+  commands_->OnOpenRecentFile(1);
+  EXPECT_EQ(script_.saveChangesAsked, 2) << "asked once per command";
   EXPECT_EQ(script_.errors.size(), 1);
   EXPECT_EQ(recent_.Entries(), QStringList{PathIn("here.sarnix")});
   EXPECT_EQ(DocumentPath(), PathIn("here.sarnix")) << "a file that cannot be opened changes nothing";

@@ -62,7 +62,8 @@ class MonitorTest : public ::testing::Test {
     ASSERT_TRUE(scenarioText.empty() || sim::ParseScenario(scenarioText, scenario, error)) << error;
     backend_ = std::make_shared<sim::SimulatedBackend>(scenario);
     d2xx::InstallBackend(backend_);
-    if (!CTalqApp::OpenProfile()->contains("Options/StreamDirectory")) Preset("Options/StreamDirectory", streamDir_.path());
+    if (!CTalqApp::OpenProfile()->contains("Options/StreamDirectory"))
+      Preset("Options/StreamDirectory", streamDir_.path());
     app_ = std::make_unique<CTalqApp>();
     ASSERT_TRUE(app_->InitInstance({}));
   }
@@ -98,10 +99,10 @@ TEST_F(MonitorTest, AnEmptyProfileStartsWithTheDefaultsAndGetsThemAllAtExit) {
   app_->ExitInstance();
   auto profile = CTalqApp::OpenProfile();
   profile->beginGroup("Options");
-  for (const char* key : {"SPI_ClockDivisor_Auto", "SensorReadAuto", "ShowValueMVAL", "ShowDebugOut",
-                          "OnlineMessungDlgShowCmd_Talq", "OnlineMessungDlgShowCmd_Morva", "ConfigDlgShowCmd",
-                          "DocumentDirectory", "ExportType", "ExportDirectory", "ExportFormat", "ExportOverwrite",
-                          "DisplayResolution", "DeviceSerialNo"}) {
+  for (const char* key :
+       {"SPI_ClockDivisor_Auto", "SensorReadAuto", "ShowValueMVAL", "ShowDebugOut", "OnlineMessungDlgShowCmd_Talq",
+        "OnlineMessungDlgShowCmd_Morva", "ConfigDlgShowCmd", "DocumentDirectory", "ExportType", "ExportDirectory",
+        "ExportFormat", "ExportOverwrite", "DisplayResolution", "DeviceSerialNo"}) {
     EXPECT_TRUE(profile->contains(key)) << key;
   }
   EXPECT_EQ(profile->value("SPI_ClockDivisor").toInt(), 2);
@@ -126,7 +127,15 @@ TEST_F(MonitorTest, TheOnlyAdapterOpensAtTheFirstScanAndItsChipIsNamed) {
   ASSERT_TRUE(RunUntil([&] { return app_->State().ChipType[1] == 1; })) << "the Morva module is identified too";
   EXPECT_TRUE(Bar().StartStopButton().isEnabled());
   EXPECT_TRUE(Bar().CommandButton(1, 0).isEnabled());
-  ASSERT_TRUE(RunUntil([&] { return Frame().Indicator() != 0; })) << "the chip answers its status polls";
+  // While the chip answers its status polls the indicator turns once a second: 1, 2, 3, 2, 1, …
+  std::string shown = std::to_string(Frame().Indicator());
+  ASSERT_TRUE(RunUntil([&] {
+    const char icon = static_cast<char>('0' + Frame().Indicator());
+    if (icon != shown.back()) shown += icon;
+    return shown.size() == 6;
+  }));
+  if (shown.front() == '0') shown.erase(0, 1);  // still before the first poll
+  EXPECT_NE(std::string("1232123212321").find(shown), std::string::npos) << shown;
 
   Frame().UpdateCommandUI();
   EXPECT_TRUE(Frame().Command(cmd::kTaliqResetCount)->isEnabled());
