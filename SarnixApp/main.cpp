@@ -33,6 +33,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sarnix Monitor"));
   QApplication::setWindowIcon(ProgramIcon(QStringLiteral("app")));
+  QApplication::setDesktopFileName(QStringLiteral("sarnix-monitor"));  // the installed desktop entry
   QApplication::setQuitOnLastWindowClosed(false);
 
   ProgramOptions options;

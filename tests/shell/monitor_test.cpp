@@ -288,6 +288,9 @@ TEST_F(MonitorTest, TheLayoutComesBackAndResetPutsTheBarsHome) {
     }
   }
   EXPECT_LT(Frame().MeasurementBar(0, 1).x(), Frame().MeasurementBar(0, 2).x()) << "Measurement 2 beside 1";
+  const QByteArray afterReset = Frame().saveState();
+  Frame().Command(cmd::kViewResetLayout)->trigger();
+  EXPECT_EQ(Frame().saveState(), afterReset) << "resetting again changes nothing";
   EXPECT_LT(Frame().MeasurementBar(0, 1).y(), Frame().MeasurementBar(1, 1).y()) << "the Morva bars below";
 }
 
