@@ -123,6 +123,8 @@ bool CTalqDoc::LoadOsziSingle(int channel, int index) {
   return calculation_.at(channel)->LoadSingle(index, writePositionSnapshot_.at(channel));
 }
 
+bool CTalqDoc::IsSampling() const { return timers_ && timers_->IsRunning(kChannel0Timer); }
+
 void CTalqDoc::StopSampling() {
   timers_->Kill(kChannel0Timer);
   timers_->Kill(kChannel1Timer);

@@ -52,6 +52,8 @@ class CTalqDoc : public CDocumentEx {
   // runs its timers and handlers there.
   bool CreateMessageWindow();
   MessageTarget* GetMessageWindow() const { return window_.load(); }
+  // Whether the sampling timers run (measuring is on with an open adapter).
+  bool IsSampling() const;
 
   // Empties and reopens both stream files; the snapshots restart at 0.
   bool OpenStreams();

@@ -199,17 +199,18 @@ TEST_F(MonitorTest, StartRecordsIntoTheStreamFileAndStopKeepsTheRecords) {
   startStop.click();
   EXPECT_EQ(startStop.text(), "Stop");
   EXPECT_TRUE(app_->State().MeasurementActive);
+  EXPECT_TRUE(RunUntil([&] { return app_->Document()->IsSampling(); }));
   CStreamRingFile& stream = app_->Streams()[0];
   ASSERT_TRUE(RunUntil([&] { return stream.GetRecordCount() >= 30; }));
 
   startStop.click();
   EXPECT_EQ(startStop.text(), "Start");
-  QTest::qWait(3 * app_->Settings().TimerMeasurement);  // a tick that was due has passed
-  const int kept = stream.GetRecordCount();
-  QTest::qWait(3 * app_->Settings().TimerMeasurement);
-  EXPECT_EQ(stream.GetRecordCount(), kept) << "no sampling after STOP";
-  const QFileInfo file(QDir(streamDir_.path()).filePath("Talqstream1.dat"));
-  EXPECT_EQ(file.size(), static_cast<qint64>(kept) * CStreamRingFile::kRecordSize);
+  ASSERT_TRUE(RunUntil([&] { return !app_->Document()->IsSampling(); }));
+  // The file keeps every record, a batch that was under way included.
+  const QString path = QDir(streamDir_.path()).filePath("Talqstream1.dat");
+  const auto fileSize = [&] { return static_cast<int>(QFileInfo(path).size()); };
+  EXPECT_TRUE(RunUntil([&] { return fileSize() == stream.GetRecordCount() * CStreamRingFile::kRecordSize; }));
+  EXPECT_GE(stream.GetRecordCount(), 30);
 }
 
 TEST_F(MonitorTest, AChipThatStopsAnsweringWhileMeasuringEndsTheMeasurement) {
