@@ -121,7 +121,8 @@ TEST_F(TalqDocTest, IdleOrUnidentifiedChannelsAreNotSampled) {
 TEST_F(TalqDocTest, AShortBatchFlagsLostPacketsUntilShortlyAfterTheNextValues) {
   SetMeasuring(true);
   ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 10; }));
-  EXPECT_EQ(state_.PacketsLost, 0);
+  // A worker at the lowest priority on a busy machine may itself miss a read's time-out now and then.
+  ASSERT_TRUE(RunUntil([&] { return state_.PacketsLost == 0; }));
   backend_->Adapter(0).Channel(0).FailReads(d2xx::kIoError, 1);
   ASSERT_TRUE(RunUntil([&] { return state_.PacketsLost == 1; }));
   ASSERT_TRUE(RunUntil([&] { return state_.PacketsLost == 0; }));

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,8 +61,9 @@ class MonitorTest : public ::testing::Test {
     ASSERT_TRUE(scenarioText.empty() || sim::ParseScenario(scenarioText, scenario, error)) << error;
     backend_ = std::make_shared<sim::SimulatedBackend>(scenario);
     d2xx::InstallBackend(backend_);
-    if (!CTalqApp::OpenProfile()->contains("Options/StreamDirectory"))
+    if (!CTalqApp::OpenProfile()->contains("Options/StreamDirectory")) {
       Preset("Options/StreamDirectory", streamDir_.path());
+    }
     app_ = std::make_unique<CTalqApp>();
     ASSERT_TRUE(app_->InitInstance({}));
   }
