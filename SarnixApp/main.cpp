@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SarnixApp/platform/termination_signals.h"
 #include "SarnixApp/res/pictures.h"
 #include "SarnixApp/shell/main_frame.h"
 #include "SarnixApp/shell/program_options.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &application, &QApplication::quit);
+  if (!QuitOnTerminationSignals()) Complain(QStringLiteral("stopping by a signal will skip the orderly exit"));
 
   ScreenshotRun screenshot(app, options.screenshotPath, options.measureSeconds);
   if (!options.screenshotPath.isEmpty()) {

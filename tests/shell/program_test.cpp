@@ -1,0 +1,89 @@
+// The monitor program as a user starts it: its command line, the screenshot run and the orderly
+// exit on a termination signal.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::RunUntil;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("tmp"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", Path("config"));  // the profile
+    environment.insert("TMPDIR", Path("tmp"));              // the default stream directory
+    program_.setProcessEnvironment(environment);
+    program_.setProgram(SARNIX_APP_PATH);
+  }
+
+  void TearDown() override {
+    if (program_.state() != QProcess::NotRunning) {
+      program_.kill();
+      program_.waitForFinished();
+    }
+  }
+
+  QString Path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+  QString ProfileValue(const QString& key) const {
+    return QSettings(Path("config/Sarnix-Monitor/Sarnix.conf"), QSettings::IniFormat).value(key).toString();
+  }
+  // Runs the program to its end; false if it did not end in time.
+  bool Run(const QStringList& arguments) {
+    program_.setArguments(arguments);
+    program_.start();
+    return program_.waitForFinished(60000);
+  }
+
+  QTemporaryDir dir_;
+  QProcess program_;
+};
+
+TEST_F(ProgramTest, TheScreenshotRunSavesTheMainWindowAfterMeasuring) {
+  ASSERT_TRUE(Run({"--simulate", "--screenshot", Path("window.png"), "--measure", "1"}));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0) << program_.readAllStandardError().toStdString();
+  const QImage picture(Path("window.png"));
+  EXPECT_EQ(picture.size(), QSize(690, 780));
+  EXPECT_EQ(ProfileValue("Options/DeviceSerialNo"), "SX240001A") << "the exit ran in order";
+  ASSERT_EQ(ProfileValue("Options/StreamDirectory"), Path("tmp") + "/") << "where it recorded";
+  EXPECT_EQ(QDir(Path("tmp")).entryList(QDir::Files), QStringList{}) << "the stream files went with the program";
+}
+
+TEST_F(ProgramTest, ATerminationSignalEndsTheProgramInOrder) {
+  program_.setArguments({"--simulate", "--trace", Path("bus.txt")});
+  program_.start();
+  ASSERT_TRUE(program_.waitForStarted());
+  // Bus traffic: the adapter is open.
+  ASSERT_TRUE(RunUntil([&] { return QFileInfo(Path("bus.txt")).size() > 0; }));
+  program_.terminate();
+  ASSERT_TRUE(program_.waitForFinished(20000));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_EQ(ProfileValue("Options/DeviceSerialNo"), "SX240001A");
+  EXPECT_EQ(ProfileValue("Options/TimerMeasurement"), "100");
+}
+
+TEST_F(ProgramTest, ArgumentsItCannotUseAreRefusedWithTheUsage) {
+  for (const QStringList& arguments : {QStringList{"--frobnicate"}, QStringList{"--measure", "3"},
+                                       QStringList{"--simulate=" + Path("missing.scenario")}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    ASSERT_TRUE(Run(arguments));
+    EXPECT_EQ(program_.exitCode(), 2);
+    EXPECT_TRUE(program_.readAllStandardError().contains("SarnixApp: "));
+    EXPECT_FALSE(QFileInfo::exists(Path("config/Sarnix-Monitor/Sarnix.conf"))) << "refused before start-up";
+  }
+}
+
+}  // namespace
