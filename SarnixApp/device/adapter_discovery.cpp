@@ -10,11 +10,6 @@
 
 namespace {
 
-// Record serials are NUL-terminated unless they fill the field.
-std::string SerialOf(const d2xx::DeviceInfoRecord& record) {
-  return std::string(record.SerialNumber, strnlen(record.SerialNumber, sizeof record.SerialNumber));
-}
-
 template <typename Hook, typename... Args>
 void Call(const Hook& hook, Args&&... args) {
   if (hook) hook(std::forward<Args>(args)...);
@@ -79,7 +74,7 @@ void AdapterDiscovery::OnDeviceScanFinished() {
   DebugPrint("OnDeviceConnected : %d device(s) found\r\n", static_cast<int>(adapters_.size()));
 
   if (adapters_.size() < adaptersBefore) {
-    if (RowOfCurrentAdapter() < 0) OnDeviceRemoved(CommonSerial(SerialOf(currentAdapter_)));
+    if (RowOfCurrentAdapter() < 0) OnDeviceRemoved(CommonSerial(currentAdapter_.Serial()));
     return;
   }
   if (adapters_.size() == 1) {
@@ -94,9 +89,8 @@ void AdapterDiscovery::OnDeviceScanFinished() {
 }
 
 int AdapterDiscovery::RowOfCurrentAdapter() const {
-  const std::string current = SerialOf(currentAdapter_);
   const auto found = std::find_if(adapters_.begin(), adapters_.end(),
-                                  [&](const auto& adapter) { return SerialOf(adapter) == current; });
+                                  [&](const auto& adapter) { return adapter.Serial() == currentAdapter_.Serial(); });
   return found == adapters_.end() ? -1 : static_cast<int>(found - adapters_.begin());
 }
 
@@ -109,8 +103,8 @@ void AdapterDiscovery::SelectAdapter(int row) {
 void AdapterDiscovery::OnAdapterSelected() {
   if (selectedRow_ < 0 || selectedRow_ >= static_cast<int>(adapters_.size())) return;
   const d2xx::DeviceInfoRecord& adapter = adapters_[selectedRow_];
-  const std::string serial = SerialOf(adapter);
-  if (model_.IsDeviceOpen(0) && serial == SerialOf(currentAdapter_)) return;
+  const std::string serial(adapter.Serial());
+  if (model_.IsDeviceOpen(0) && adapter.Serial() == currentAdapter_.Serial()) return;
 
   {
     std::lock_guard lock(appLock_);
@@ -177,10 +171,10 @@ void AdapterDiscovery::ResetAdapterList() {
 }
 
 std::vector<QString> AdapterDiscovery::RowTexts() const {
-  const std::string current = SerialOf(currentAdapter_);
+  const std::string_view current = currentAdapter_.Serial();
   std::vector<QString> rows;
   for (const auto& adapter : adapters_) {
-    const std::string serial = SerialOf(adapter);
+    const std::string_view serial = adapter.Serial();
     QString text = serial.empty() ? StringTableText(ids::kInUse) : QString::fromStdString(CommonSerial(serial));
     if (!serial.empty() && serial == current) text += QStringLiteral("  ") + StringTableText(ids::kInUse);
     rows.push_back(text);

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <string>
 
 #include "SarnixApp/device/chip_registers.h"
@@ -83,7 +82,7 @@ QString VersionText(CTalqModell& model, const QString& productVersion) {
 QString DeviceText(CTalqModell& model, const std::array<int, 2>& chipTypes, const d2xx::DeviceInfoRecord& adapter) {
   if (!model.IsDeviceOpen(0)) return CStringEx(ids::kNoDevice).Text();
 
-  const std::string serial(adapter.SerialNumber, strnlen(adapter.SerialNumber, sizeof adapter.SerialNumber));
+  const std::string serial(adapter.Serial());
   const bool morvaOpen = model.IsDeviceOpen(kMorvaChannel);
   const QString description = QString::fromStdString(CTalqModell::CleanDescription(adapter.Description));
   QString text = LabelledLine(ids::kUsbAdapter, description);

@@ -17,7 +17,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <cstring>
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/device/chip_registers.h"
@@ -69,10 +68,6 @@ constexpr std::array<MeasurementBarEntry, 4> kMeasurementBars = {{
     {cmd::kViewMeasurement1Morva, ids::kMeasurement1Morva, "Measurement1Morva", kDefaultMeasurement1Width},
     {cmd::kViewMeasurement2Morva, ids::kMeasurement2Morva, "Measurement2Morva", kDefaultMeasurement2Width},
 }};
-
-std::string SerialOf(const d2xx::DeviceInfoRecord& record) {
-  return std::string(record.SerialNumber, strnlen(record.SerialNumber, sizeof record.SerialNumber));
-}
 
 QString DropDownItemText(unsigned id) { return StringTableText(id) + QStringLiteral("..."); }
 
@@ -536,7 +531,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 void CMainFrame::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  const std::string serial = SerialOf(app_.CurrentAdapter());
+  const std::string serial(app_.CurrentAdapter().Serial());
   WriteDeviceSerialNo(*CTalqApp::OpenProfile(), serial);
   discovery_->OnDeviceRemoved(CommonSerial(serial));
   SaveLayout();

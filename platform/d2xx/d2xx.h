@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace d2xx {
 
@@ -62,6 +64,9 @@ struct DeviceInfoRecord {
   char SerialNumber[16];     // NUL-terminated; empty for a channel another program holds
   char Description[64];      // NUL-terminated
   std::uint32_t HandleSlot;  // the vendor record keeps a handle here; never used by us
+
+  // The serial up to its terminator; the bound guards a damaged record whose field is full.
+  std::string_view Serial() const { return {SerialNumber, strnlen(SerialNumber, sizeof SerialNumber)}; }
 };
 static_assert(sizeof(DeviceInfoRecord) == 100);
 static_assert(offsetof(DeviceInfoRecord, Flags) == 0);

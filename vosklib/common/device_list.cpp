@@ -1,10 +1,8 @@
 #include "vosklib/common/device_list.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
-#include <string_view>
 
 #include "vosklib/common/error_text.h"
 
@@ -41,10 +39,7 @@ int SearchDevice(const char* serial, const DeviceList* list,
   if (serial == nullptr || list == nullptr || list->DeviceInfo == nullptr) return kDeviceNotListed;
   for (std::uint32_t index = 0; index < list->NumDevices; ++index) {
     const d2xx::DeviceInfoRecord& record = list->DeviceInfo[index];
-    // The field is NUL-terminated by the driver; the bound only guards a damaged record.
-    const std::string_view recordSerial(record.SerialNumber,
-                                        strnlen(record.SerialNumber, sizeof record.SerialNumber));
-    if (recordSerial != serial) continue;
+    if (record.Serial() != serial) continue;
     const bool supported = std::ranges::find(supportedTypes, record.Type) != supportedTypes.end();
     return supported ? static_cast<int>(index) : kDeviceTypeNotSupported;
   }
