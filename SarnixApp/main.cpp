@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "SarnixApp/platform/termination_signals.h"
 #include "SarnixApp/res/pictures.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-void Complain(const QString& text) { std::fprintf(stderr, "SarnixApp: %s\n", qPrintable(text)); }
-
 // Must run before the first device access creates the driver backend.
 bool PrepareDriver(const ProgramOptions& options) {
   // The emulated adapter opens its trace file when its backend is built.
@@ -24,7 +23,7 @@ bool PrepareDriver(const ProgramOptions& options) {
   if (!options.scenario) return true;
   std::string error;
   if (d2xx::SelectBackend(d2xx::BackendKind::Simulator, *options.scenario, error)) return true;
-  Complain(QString::fromStdString(error));
+  CTalqApp::ReportOnStandardError(QString::fromStdString(error));
   return false;
 }
 
@@ -40,7 +39,7 @@ int main(int argc, char* argv[]) {
   ProgramOptions options;
   QString error;
   if (!ParseProgramOptions(application.arguments().mid(1), options, error)) {
-    Complain(error);
+    CTalqApp::ReportOnStandardError(error);
     std::fputs(qPrintable(ProgramUsage()), stderr);
     return 2;
   }
@@ -50,23 +49,35 @@ int main(int argc, char* argv[]) {
   }
   if (!PrepareDriver(options)) return 2;
 
+  const bool screenshotRun = !options.screenshotPath.isEmpty();
   CTalqApp app;
+  app.SetUnattended(screenshotRun);
   if (!app.InitInstance(options.documentPath)) {
-    Complain(QStringLiteral("start-up failed: the bridge libraries could not be loaded from the program's folder"));
+    CTalqApp::ReportOnStandardError(
+        QStringLiteral("start-up failed: the bridge libraries could not be "
+                       "loaded from the program's folder"));
     return 1;
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &application, &QApplication::quit);
-  if (!QuitOnTerminationSignals()) Complain(QStringLiteral("stopping by a signal will skip the orderly exit"));
+  if (!QuitOnTerminationSignals())
+    CTalqApp::ReportOnStandardError(QStringLiteral("stopping by a signal will skip the orderly exit"));
 
   ScreenshotRun screenshot(app, options.screenshotPath, options.measureSeconds);
-  if (!options.screenshotPath.isEmpty()) {
+  if (screenshotRun) {
     QObject::connect(&screenshot, &ScreenshotRun::Finished, &application, [](int status, const QString& message) {
-      if (status != 0) Complain(message);
+      if (status != 0) CTalqApp::ReportOnStandardError(message);
       QApplication::exit(status);
     });
     screenshot.Start();
   }
-  const int status = QApplication::exec();
+  int status = QApplication::exec();
+  if (screenshotRun && !screenshot.Done()) {
+    const int signal = TerminationSignal();
+    const QString cause = signal != 0 ? QStringLiteral("interrupted by SIG") + QLatin1String(sigabbrev_np(signal))
+                                      : QStringLiteral("ended");
+    CTalqApp::ReportOnStandardError(cause + QStringLiteral(" before the picture was taken"));
+    status = 1;
+  }
   app.ExitInstance();
   return status;
 }

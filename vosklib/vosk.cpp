@@ -16,10 +16,12 @@ using namespace std::chrono_literals;
 
 constexpr d2xx::Status kMpsseNotSupported = 196;
 constexpr d2xx::Status kMpsseNotActivated = 197;
+constexpr d2xx::Status kAnswerIncomplete = 198;
 
-constexpr std::array<bridge::ErrorText, 2> kOwnTexts{{
+constexpr std::array<bridge::ErrorText, 3> kOwnTexts{{
     {kMpsseNotSupported, "Device Mode MPSSE not supportet\r\n"},
     {kMpsseNotActivated, "Device-Mode MPSSE cannot be activated\r\n"},
+    {kAnswerIncomplete, "The adapter's answer was incomplete (read time-out).\r\n"},
 }};
 
 // Device types whose bridge chip has an MPSSE engine.
@@ -171,8 +173,13 @@ d2xx::Status CVOSK::Exchange(const std::vector<std::uint8_t>& block,
   std::uint32_t received = 0;
   const d2xx::Status readStatus =
       d2xx::Read(handle, answer.data(), static_cast<std::uint32_t>(answer.size()), &received);
-  answer.resize(received);
-  return readStatus;
+  if (readStatus != d2xx::kOk) return readStatus;
+  if (received < answer.size()) {
+    // Whatever arrives of this answer later must not pass for the answer to the next block.
+    d2xx::Purge(handle, d2xx::kPurgeRx);
+    return kAnswerIncomplete;
+  }
+  return d2xx::kOk;
 }
 
 d2xx::Status CVOSK::WriteBytes(std::uint8_t reg, std::uint32_t value, unsigned byteCount,
@@ -207,7 +214,7 @@ d2xx::Status CVOSK::ReadRegisters(std::span<const std::uint8_t> registers, unsig
         mpsse::ReadBlock(registers, passes, passStart, hwa, pausesPerRead, IdleLowBits);
     std::vector<std::uint8_t> answer(block.answerSize);
     const d2xx::Status status = Exchange(block.bytes, answer);
-    if (status == d2xx::kOk && answer.size() == block.answerSize) {
+    if (status == d2xx::kOk) {
       mpsse::DecodeRegisterValues(answer, {values, registers.size() * passes});
     }
     return status;
@@ -242,7 +249,7 @@ d2xx::Status CVOSK::SPIAccess(std::uint16_t word, std::uint16_t& answer) noexcep
     const mpsse::CommandBlock block = mpsse::SpiAccessBlock(word, IdleLowBits);
     std::vector<std::uint8_t> received(block.answerSize);
     const d2xx::Status status = Exchange(block.bytes, received);
-    if (status == d2xx::kOk && received.size() == block.answerSize) {
+    if (status == d2xx::kOk) {
       answer = mpsse::DecodeSpiAnswer(received);
     }
     return status;

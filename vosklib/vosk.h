@@ -1,10 +1,10 @@
 // VOSKLib: SPI master on one channel of the USB bridge chip through its MPSSE engine, for the
 // Taliq interpolator chip on channel A of the adapter.
 //
-// Calling order: CVOSK_CreateInstance, CreateFTDIDeviceList, (SearchFTDIDevice), OpenBySN,
-// register transfers, CloseDevice, DeleteFTDIDevicesList, DestroyInstance. Every operation
-// returns a status: 0, one of this library's codes 192-197 (GetErrorDescription has their
-// texts) or a driver status passed through. Nothing throws.
+// Calling order: CVOSK_CreateInstance, CreateFTDIDeviceList, (SearchFTDIDevice), OpenBySN, register
+// transfers, CloseDevice, DeleteFTDIDevicesList, DestroyInstance. Every operation returns a status:
+// 0, one of this library's codes 192-198 (GetErrorDescription has their texts) or a driver status
+// passed through. Nothing throws.
 #pragma once
 
 #include <atomic>
@@ -87,15 +87,14 @@ class SARNIX_BRIDGE_API CVOSK {
 
   // Checks that the engine is in MPSSE mode: an unknown opcode must come back as 0xFA, opcode.
   d2xx::Status SyncMPSSE();
-  // Under Lock: sends `block`, waits 2 ms and reads `answer.size()` bytes; `answer` is cut to
-  // the bytes that arrived.
+  // Under Lock: sends `block`, waits 2 ms and reads `answer.size()` bytes. An answer that does not
+  // arrive whole within the read time-out fails with its own status, and the receive queue is
+  // emptied, so no late byte is taken for the answer to a later block.
   d2xx::Status Exchange(const std::vector<std::uint8_t>& block, std::vector<std::uint8_t>& answer);
-  // Sends a read block and decodes its answer into `values` when all of it arrived.
-  d2xx::Status ReadRegisters(std::span<const std::uint8_t> registers, unsigned passes,
-                             mpsse::PassStart passStart, std::uint8_t hwa, unsigned pausesPerRead,
-                             std::uint32_t* values);
-  d2xx::Status WriteBytes(std::uint8_t reg, std::uint32_t value, unsigned byteCount,
-                          std::uint8_t hwa);
+  // Sends a read block and decodes its answer into `values` when it arrived.
+  d2xx::Status ReadRegisters(std::span<const std::uint8_t> registers, unsigned passes, mpsse::PassStart passStart,
+                             std::uint8_t hwa, unsigned pausesPerRead, std::uint32_t* values);
+  d2xx::Status WriteBytes(std::uint8_t reg, std::uint32_t value, unsigned byteCount, std::uint8_t hwa);
   d2xx::Status CloseChannel();
 
   // Null while closed. Set and cleared under Lock; IsDeviceOpen reads it without the lock.

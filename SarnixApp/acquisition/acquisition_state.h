@@ -11,4 +11,7 @@ struct AcquisitionState {
   std::array<std::atomic<int>, 2> ChipType{};                 // 0 none, 1 KV-Taliq, 2 KV-TalqM
   std::array<std::atomic<std::uint32_t>, 2> StatusWord{};     // last word read from register 0x08
   std::atomic<int> PacketsLost{0};
+  // The status of the latest failed sample read per channel since the recording started; 0 while
+  // every read succeeded.
+  std::array<std::atomic<std::uint32_t>, 2> ReadFailure{};
 };

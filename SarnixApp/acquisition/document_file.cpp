@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <span>
-#include <system_error>
 #include <type_traits>
 #include <vector>
+
+#include "SarnixApp/platform/replacing_file.h"
 
 namespace {
 
@@ -242,27 +242,6 @@ bool ReadFileStart(const fs::path& path, std::vector<std::uint8_t>& bytes, std::
   return false;
 }
 
-// A name beside `path` that no other save uses at the same time.
-fs::path TemporaryNameFor(const fs::path& path) {
-  std::random_device random;
-  const std::uint64_t tag = (std::uint64_t{random()} << 32) | random();
-  fs::path temporary = path;
-  temporary += "." + std::to_string(tag) + ".tmp";
-  return temporary;
-}
-
-bool WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  if (stream) {
-    stream.write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-    stream.close();
-  }
-  if (stream) return true;
-  error = std::strerror(errno);
-  return false;
-}
-
 }  // namespace
 
 bool SaveDocument(const fs::path& path, const DocumentData& document, std::string& error) {
@@ -272,26 +251,13 @@ bool SaveDocument(const fs::path& path, const DocumentData& document, std::strin
   SerializeChannel0(writer, document);
   SerializeChannel1(writer, document);
 
-  const fs::path temporary = TemporaryNameFor(path);
-  std::string reason;
-  if (!WriteFile(temporary, writer.Written(), reason)) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    error = Quoted(path) + " cannot be saved: " + reason;
-    return false;
+  ReplacingFile file;
+  const std::vector<std::uint8_t>& bytes = writer.Written();
+  if (file.Create(path) && file.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) && file.Commit()) {
+    return true;
   }
-  // The replaced file keeps its permissions.
-  std::error_code ec;
-  const fs::file_status existing = fs::status(path, ec);
-  if (!ec && fs::exists(existing)) fs::permissions(temporary, existing.permissions(), ec);
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    error = Quoted(path) + " cannot be saved: " + ec.message();
-    return false;
-  }
-  return true;
+  error = Quoted(path) + " cannot be saved: " + file.Reason();
+  return false;
 }
 
 bool LoadDocument(const fs::path& path, DocumentData& document, DocumentLoadResult& result,

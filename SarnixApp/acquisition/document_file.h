@@ -24,11 +24,10 @@ struct DocumentLoadResult {
   bool EarlierVersion() const { return OldestFormat || Schema < kDocumentSchema; }
 };
 
-// Writes `document` in the current format. The file is written beside `path` under another name
-// and then renamed, so a failed save leaves an existing file as it was. On failure `error` says
-// why.
-bool SaveDocument(const std::filesystem::path& path, const DocumentData& document,
-                  std::string& error);
+// Writes `document` in the current format. The file is written beside `path` under another name and
+// then renamed, so a failed save leaves an existing file as it was; a symbolic link stays and the
+// file it names is replaced. On failure `error` says why.
+bool SaveDocument(const std::filesystem::path& path, const DocumentData& document, std::string& error);
 
 // Reads the file at `path` into `document`. Fields the file does not hold get new-document values.
 // A file that cannot be opened leaves `document` as it was; a file that is refused (another class,

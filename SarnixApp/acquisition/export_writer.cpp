@@ -1,13 +1,11 @@
 #include "SarnixApp/acquisition/export_writer.h"
 
 #include <array>
-#include <cerrno>
 #include <cinttypes>
 #include <clocale>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 #include "SarnixApp/acquisition/stream_ring_file.h"
@@ -124,6 +122,10 @@ CExportWriter::CExportWriter(CStreamRingFile& stream,
       Separator(SeparatorOf(Options.Format)),
       RecordCountAtStart(stream.GetRecordCount()) {}
 
+CExportWriter::~CExportWriter() {
+  if (File.IsOpen()) File.Commit();
+}
+
 ExportStatus CExportWriter::Step() {
   switch (State) {
     case Phase::Start:  // a tick of its own; the file is touched from the next one on
@@ -159,17 +161,12 @@ ExportStatus CExportWriter::WriteHeader() {
     }
   }
 
-  errno = 0;
-  File.open(Options.Path, std::ios::binary | std::ios::trunc);
-  if (!File.is_open()) return Fail("cannot be created");
-  Created = true;
+  if (!File.Create(Options.Path)) return Fail("cannot be created");
 
   std::string header = "\"TimeStamp\"" + Separator;
   for (const _STRUCT_WERTE_XY& entry : Catalogue) header += '"' + entry.Name + '"' + Separator;
   header += "\r\n";
-  if (!File.write(header.data(), static_cast<std::streamsize>(header.size()))) {
-    return Fail("cannot be written");
-  }
+  if (!File.Write(header)) return Fail("cannot be written");
   State = Phase::Records;
   return Status;
 }
@@ -193,13 +190,9 @@ ExportStatus CExportWriter::WriteRecords() {
     ++NextRecord;
   }
 
-  errno = 0;
-  if (!File.write(lines.data(), static_cast<std::streamsize>(lines.size()))) {
-    return Fail("cannot be written");
-  }
+  if (!File.Write(lines)) return Fail("cannot be written");
   if (NextRecord >= count) {
-    File.close();
-    if (File.fail()) return Fail("cannot be written");
+    if (!File.Commit()) return Fail("cannot be written");
     State = Phase::Done;
   }
   return Status;
@@ -222,17 +215,11 @@ void CExportWriter::AppendLine(std::string& out, const _STRUCT_ROHWERTE& raw,
 }
 
 ExportStatus CExportWriter::Fail(std::string_view what) {
-  const int error = errno;
   Error = "The file " + Options.Path.string() + " " + std::string(what);
-  if (error != 0) Error += ": " + std::generic_category().message(error);
+  if (!File.Reason().empty()) Error += ": " + File.Reason();
   Error += ".";
-  File.close();
-  // A user abort keeps what was written, but a file cut short by an error must not pass for a
-  // complete export.
-  if (Created) {
-    std::error_code ignored;
-    std::filesystem::remove(Options.Path, ignored);
-  }
+  // A file cut short by an error must not pass for a complete export, nor replace what was there.
+  File.Discard();
   State = Phase::Finished;
   return Status = ExportStatus::Failed;
 }

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "SarnixApp/platform/replacing_file.h"
 #include "SarnixApp/scope/convert_record.h"
 #include "SarnixApp/scope/value_catalogue.h"
 
@@ -34,10 +34,11 @@ struct ExportOptions {
 
 enum class ExportStatus {
   Running,    // call Step again
-  Completed,  // every record is written, or the user declined to overwrite (nothing written)
+  Completed,  // every record is written, or the user declined to overwrite
+              // (nothing written)
   Cancelled,  // the user cancelled at the overwrite question; nothing written
-  Failed,     // the file could not be created or written (a partly written one is removed);
-              // see ErrorText
+  Failed,     // the file could not be created or written; what stood at the path is
+              // left as it was; see ErrorText
 };
 
 class CExportWriter {
@@ -49,10 +50,12 @@ class CExportWriter {
   using AskOverwrite = std::function<OverwriteAnswer(const std::string& fileName)>;
 
   // Takes the record count for the progress range now. The stream and the catalogue must outlive
-  // the writer. Destroying the writer before completion is the user's abort: the file is closed
-  // and what has been written stays.
-  CExportWriter(CStreamRingFile& stream, const CDynamicArray<_STRUCT_WERTE_XY>& catalogue,
-                ExportOptions options, AskOverwrite askOverwrite = {});
+  // the writer. The file is written beside the path and takes its place when complete.
+  CExportWriter(CStreamRingFile& stream, const CDynamicArray<_STRUCT_WERTE_XY>& catalogue, ExportOptions options,
+                AskOverwrite askOverwrite = {});
+  // Destroying the writer before completion is the user's abort: what has been written takes the
+  // file's place.
+  ~CExportWriter();
 
   // One timer tick: start, then the header line, then up to kRecordsPerStep records per call
   // (count and write position are read afresh each time), then completion. Once finished it
@@ -69,7 +72,7 @@ class CExportWriter {
 
   ExportStatus WriteHeader();
   ExportStatus WriteRecords();
-  ExportStatus Fail(std::string_view what);  // reads errno
+  ExportStatus Fail(std::string_view what);  // reads File's reason
   void AppendLine(std::string& out, const _STRUCT_ROHWERTE& raw, const _STRUCT_WERTE_CALC& calc,
                   std::string_view localeDecimalPoint) const;
 
@@ -82,8 +85,7 @@ class CExportWriter {
 
   Phase State = Phase::Start;
   ExportStatus Status = ExportStatus::Running;
-  std::ofstream File;
-  bool Created = false;  // File was created by this export
+  ReplacingFile File;
   int NextRecord = 0;
   _STRUCT_WERTE_CALC Previous{};  // converted predecessor of NextRecord
   int Progress = 0;

@@ -1,6 +1,11 @@
 #include "SarnixApp/acquisition/stream_ring_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 namespace {
@@ -13,11 +18,13 @@ std::streamoff Bytes(int records) {
 
 CStreamRingFile::~CStreamRingFile() {
   Close();
-  if (Path.empty()) return;
+  if (!Path.empty()) {
   // Emptied before the delete, so that a file the system refuses to delete keeps no recording.
-  { std::ofstream empty(Path, std::ios::binary | std::ios::trunc); }
-  std::error_code ignored;
-  std::filesystem::remove(Path, ignored);
+    { std::ofstream empty(Path, std::ios::binary | std::ios::trunc); }
+    std::error_code ignored;
+    std::filesystem::remove(Path, ignored);
+  }
+  Unlock();
 }
 
 // Both locks, although the write stream alone would do for the appender: a reader must not use
@@ -25,12 +32,17 @@ CStreamRingFile::~CStreamRingFile() {
 bool CStreamRingFile::Open(const std::filesystem::path& path, int capacity) {
   std::scoped_lock lock(ReadLock, WriteLock);
   CloseStreams();
+  OpenErrorText.clear();
+  if (!Lock(path)) return false;
   // Unbuffered: an append goes to the file in one write, and a write that fails half-way leaves
   // nothing pending that a later flush would put where it no longer belongs.
   WriteStream.rdbuf()->pubsetbuf(nullptr, 0);
   WriteStream.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
   ReadStream.open(path, std::ios::binary | std::ios::in);
-  if (!WriteStream.is_open() || !ReadStream.is_open()) return false;
+  if (!WriteStream.is_open() || !ReadStream.is_open()) {
+    OpenErrorText = std::generic_category().message(errno);
+    return false;
+  }
   Path = path;
   RecordCount = 0;
   Capacity = capacity;
@@ -115,6 +127,31 @@ bool CStreamRingFile::ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read,
   return true;
 }
 
+// The lock is taken before the file is emptied, on a descriptor of its own that lives as long as
+// the ring names the file. Reopening the same file keeps the lock.
+bool CStreamRingFile::Lock(const std::filesystem::path& path) {
+  if (LockDescriptor >= 0 && path == Path) return true;
+  Unlock();
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    OpenErrorText = std::generic_category().message(errno);
+    return false;
+  }
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    OpenErrorText = errno == EWOULDBLOCK ? "another program records into it" : std::generic_category().message(errno);
+    ::close(descriptor);
+    return false;
+  }
+  LockDescriptor = descriptor;
+  return true;
+}
+
+void CStreamRingFile::Unlock() {
+  if (LockDescriptor < 0) return;
+  ::close(LockDescriptor);
+  LockDescriptor = -1;
+}
+
 int CStreamRingFile::GetWritePosition() {
   std::lock_guard lock(WriteLock);
   return WritePosition();
@@ -152,11 +189,17 @@ std::filesystem::path StreamFilePath(std::string_view directory, int channel) {
   return path;
 }
 
-bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, int maxSampleCount) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(streamDirectory, error)) {
-    streamDirectory = (std::filesystem::temp_directory_path(error) / "").string();
+bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, int maxSampleCount, std::string& error) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(streamDirectory, ignored)) {
+    streamDirectory = (std::filesystem::temp_directory_path(ignored) / "").string();
   }
-  return files[0].Open(StreamFilePath(streamDirectory, 0), maxSampleCount) &&
-         files[1].Open(StreamFilePath(streamDirectory, 1), maxSampleCount);
+  for (int channel : {0, 1}) {
+    const std::filesystem::path path = StreamFilePath(streamDirectory, channel);
+    if (!files[channel].Open(path, maxSampleCount)) {
+      error = "The stream file " + path.string() + " cannot be opened: " + files[channel].OpenError() + ".";
+      return false;
+    }
+  }
+  return true;
 }

@@ -13,6 +13,9 @@
 // read stream sees it. Readers pass the record count and write position they took as a snapshot
 // and never read past it; records they read can only be newer than expected when the ring wraps
 // over their window meanwhile.
+//
+// An open ring holds an exclusive lock on its file, so no two programs ever record into the same
+// file: the second one's Open fails and leaves the first one's recording alone.
 #pragma once
 
 #include <atomic>
@@ -37,10 +40,12 @@ class CStreamRingFile {
   // Closes the streams and deletes the file, so no recording outlives the program.
   ~CStreamRingFile();
 
-  // Creates or empties the file at `path` and opens both streams on it. On failure the counters
-  // keep their values and a stream that did open stays open.
+  // Creates or empties the file at `path` and opens both streams on it. A file that another program
+  // holds is left untouched. On failure OpenError says why, the counters keep their values and a
+  // stream that did open stays open.
   bool Open(const std::filesystem::path& path, int capacity);
   void Close();
+  const std::string& OpenError() const { return OpenErrorText; }
 
   // Appends `count` consecutive records at the write position, wrapping at the end of the ring.
   // `written` (if given) is the number of records written on success, else 0. A failed append
@@ -65,8 +70,12 @@ class CStreamRingFile {
   bool IsFull(int recordCount) const { return recordCount == Capacity; }
   bool Write(const _STRUCT_ROHWERTE* records, int count);
   bool Read(_STRUCT_ROHWERTE* buffer, int count);
+  bool Lock(const std::filesystem::path& path);
+  void Unlock();
 
   std::filesystem::path Path;
+  int LockDescriptor = -1;  // holds the file's lock while Path is set
+  std::string OpenErrorText;
   std::ifstream ReadStream;
   std::ofstream WriteStream;
   // Open and Close take both.
@@ -83,5 +92,6 @@ std::filesystem::path StreamFilePath(std::string_view directory, int channel);
 
 // Opens (and so empties) both channels' ring files with `maxSampleCount` records each; channel 1
 // only if channel 0 opened. A `streamDirectory` that is not an existing directory is replaced by
-// the temporary directory with a trailing separator. True when both are open.
-bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, int maxSampleCount);
+// the temporary directory with a trailing separator. True when both are open; otherwise `error`
+// names the file and says why.
+bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, int maxSampleCount, std::string& error);

@@ -1,7 +1,9 @@
 #include "SarnixApp/acquisition/talq_doc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <system_error>
 
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/platform/thread_priority.h"
@@ -45,17 +47,21 @@ bool CTalqDoc::CreateMessageWindow() {
   window.On(msg::kDeviceStatusChanged, [this](auto, auto) { OnDeviceStatusChanged(); });
   window.On(msg::kDeviceStatusChangedThread, [this](auto, auto) { OnDeviceStatusChangedThread(); });
   window.On(msg::kNewFpgaValuesCalc, [this](auto, auto) { OnNewValuesCalc(); });
+  window.On(msg::kStreamWriteFailed, [this](std::uintptr_t channel, std::intptr_t error) {
+    OnStreamWriteFailed(static_cast<int>(channel), static_cast<int>(error));
+  });
   timers_ = std::make_unique<WindowTimers>(&window, [this](int id) { OnTimer(id); });
   window_ = &window;
   return true;
 }
 
-void CTalqDoc::PostToWindow(std::string_view message) {
-  if (MessageTarget* window = window_.load()) window->Post(message);
+void CTalqDoc::PostToWindow(std::string_view message, std::uintptr_t wparam, std::intptr_t lparam) {
+  if (MessageTarget* window = window_.load()) window->Post(message, wparam, lparam);
 }
 
-bool CTalqDoc::OpenStreams() {
-  if (!::OpenStreams(streams_, settings_.StreamDirectory, settings_.MaxSampleCount)) return false;
+bool CTalqDoc::OpenStreams(std::string& error) {
+  if (!::OpenStreams(streams_, settings_.StreamDirectory, settings_.MaxSampleCount, error)) return false;
+  for (auto& failure : state_.ReadFailure) failure = 0;
   recordCountSnapshot_ = {};
   writePositionSnapshot_ = {};
   return true;
@@ -65,15 +71,17 @@ bool CTalqDoc::Load(const std::filesystem::path& path, std::string& error) {
   const DocumentData before = data_;
   DocumentLoadResult result;
   const bool loaded = LoadDocument(path, data_, result, error);
-  earlierVersion_ = loaded && result.EarlierVersion();
   if (loaded) {
+    earlierVersion_ = result.EarlierVersion();
     pathName_ = path;
     modified_ = false;
   } else if (!(data_ == before)) {
     // A refused file leaves a new, unnamed document behind.
+    earlierVersion_ = false;
     pathName_.clear();
     modified_ = false;
   }
+  // A file that could not be read at all leaves the document, its name and its format as they were.
   NotifyTitleChanged();
   return loaded;
 }
@@ -130,15 +138,39 @@ void CTalqDoc::StopSampling() {
   timers_->Kill(kChannel1Timer);
 }
 
+// Only a new recording empties the stream files: a start, or a new sampling interval. A chip that
+// went away or an adapter change while measuring keep what was recorded.
 void CTalqDoc::OnDeviceStatusChanged() {
+  const bool sameRecording = IsSampling() && samplingInterval_ == settings_.TimerMeasurement;
   StopSampling();
   if (model_.IsDeviceOpen(0) && state_.MeasurementActive) {
-    OpenStreams();
-    timers_->Set(kChannel0Timer, settings_.TimerMeasurement);
-    timers_->Set(kChannel1Timer, settings_.TimerMeasurement);
+    std::string error;
+    if (!sameRecording && !OpenStreams(error)) {
+      StopMeasuringAfterFailure(error);
+      return;
+    }
+    samplingInterval_ = settings_.TimerMeasurement;
+    timers_->Set(kChannel0Timer, samplingInterval_);
+    timers_->Set(kChannel1Timer, samplingInterval_);
   }
   UpdateAllViews(nullptr, kHintDeviceStatus);
   UpdateAllDialogs(nullptr, kHintDeviceStatus);
+}
+
+void CTalqDoc::OnStreamWriteFailed(int channel, int error) {
+  // Later batches of the same tick fail as well; the first report stops measuring.
+  if (!IsSampling()) return;
+  const std::string reason = error != 0 ? std::generic_category().message(error) : "the write failed";
+  StopMeasuringAfterFailure("The stream file " + StreamFilePath(settings_.StreamDirectory, channel).string() +
+                            " cannot be written: " + reason + ".");
+}
+
+void CTalqDoc::StopMeasuringAfterFailure(const std::string& why) {
+  StopSampling();
+  state_.MeasurementActive = 0;
+  UpdateAllViews(nullptr, kHintDeviceStatus);
+  UpdateAllDialogs(nullptr, kHintDeviceStatus);
+  if (recordingFailed_) recordingFailed_(why);
 }
 
 void CTalqDoc::OnDeviceStatusChangedThread() {
@@ -185,8 +217,13 @@ void CTalqDoc::AcquireBatch(int channel) {
   // Zeroed, so that the record bytes the read-out leaves alone are not stack leftovers on disk.
   std::array<_STRUCT_ROHWERTE, kBatchSize[0]> records{};
   int count = kBatchSize[channel];
-  model_.ReadSamples(channel, records.data(), count);
-  if (count > 0) streams_[channel].Append(records.data(), count);
+  if (const d2xx::Status status = model_.ReadSamples(channel, records.data(), count); status != d2xx::kOk) {
+    state_.ReadFailure[channel] = status;
+  }
+  errno = 0;
+  if (count > 0 && !streams_[channel].Append(records.data(), count)) {
+    PostToWindow(msg::kStreamWriteFailed, static_cast<std::uintptr_t>(channel), errno);
+  }
   // A batch that came back short lost samples; the oscilloscope says so for a moment.
   if (count < kBatchSize[channel]) state_.PacketsLost = 1;
   if (channel != 1) return;

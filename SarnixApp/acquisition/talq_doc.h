@@ -55,8 +55,14 @@ class CTalqDoc : public CDocumentEx {
   // Whether the sampling timers run (measuring is on with an open adapter).
   bool IsSampling() const;
 
-  // Empties and reopens both stream files; the snapshots restart at 0.
-  bool OpenStreams();
+  // Empties and reopens both stream files; the snapshots and the read failures restart at 0. On
+  // failure `error` says why.
+  bool OpenStreams(std::string& error);
+  // Told on the document's thread when measuring has stopped because the recording failed (the
+  // stream files cannot be opened or written); the text says why.
+  void SetRecordingFailedHandler(std::function<void(const std::string&)> handler) {
+    recordingFailed_ = std::move(handler);
+  }
 
   DocumentData& Data() { return data_; }
   const DocumentData& Data() const { return data_; }
@@ -102,12 +108,15 @@ class CTalqDoc : public CDocumentEx {
   void OnDeviceStatusChanged();
   void OnDeviceStatusChangedThread();
   void OnNewValuesCalc();
+  void OnStreamWriteFailed(int channel, int error);
   void SampleChannel(int channel);
   void StopSampling();
+  // Measuring off, what was recorded kept, and the user told why.
+  void StopMeasuringAfterFailure(const std::string& why);
   // The worker of one channel: each trigger reads a batch and appends it to the stream file.
   void AcquisitionThread(int channel);
   void AcquireBatch(int channel);
-  void PostToWindow(std::string_view message);
+  void PostToWindow(std::string_view message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
 
   CTalqModell& model_;
   CStreamRingFile (&streams_)[2];
@@ -121,10 +130,12 @@ class CTalqDoc : public CDocumentEx {
   std::filesystem::path pathName_;
   bool modified_ = false;
   std::function<void()> titleChanged_;
+  std::function<void(const std::string&)> recordingFailed_;
   std::unique_ptr<std::array<ChannelTracks, 2>> tracks_;  // large: kept on the heap
   std::array<std::unique_ptr<COnlineMessungCalc>, 2> calculation_;
   std::array<int, 2> recordCountSnapshot_{};
   std::array<int, 2> writePositionSnapshot_{};
+  int samplingInterval_ = 0;  // of the sampling timers while they run
 
   std::array<AutoResetEvent, 2> trigger_;
   std::array<AutoResetEvent, 2> stop_;

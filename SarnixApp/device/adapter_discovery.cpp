@@ -25,7 +25,8 @@ AdapterDiscovery::AdapterDiscovery(CTalqModell& model, std::recursive_mutex& app
       currentAdapter_(currentAdapter),
       state_(state),
       settings_(settings),
-      hooks_(std::move(hooks)) {
+      hooks_(std::move(hooks)),
+      preferredSerial_(currentAdapter.Serial()) {
   messages_.On(msg::kDeviceScanFinished, [this](std::uintptr_t, std::intptr_t) { OnDeviceScanFinished(); });
 }
 
@@ -74,27 +75,32 @@ void AdapterDiscovery::OnDeviceScanFinished() {
   DebugPrint("OnDeviceConnected : %d device(s) found\r\n", static_cast<int>(adapters_.size()));
 
   if (adapters_.size() < adaptersBefore) {
-    if (RowOfCurrentAdapter() < 0) OnDeviceRemoved(CommonSerial(currentAdapter_.Serial()));
+    if (RowOf(currentAdapter_.Serial()) < 0) OnDeviceRemoved(CommonSerial(currentAdapter_.Serial()));
     return;
   }
   if (adapters_.size() == 1) {
-    SelectAdapter(0);
+    OpenRow(0);
   } else if (adapters_.size() > 1) {
-    if (const int preferred = RowOfCurrentAdapter(); preferred >= 0) {
-      SelectAdapter(preferred);
+    if (const int preferred = RowOf(preferredSerial_); preferred >= 0) {
+      OpenRow(preferred);
     } else {
       ShowDialog();
     }
   }
 }
 
-int AdapterDiscovery::RowOfCurrentAdapter() const {
-  const auto found = std::find_if(adapters_.begin(), adapters_.end(),
-                                  [&](const auto& adapter) { return adapter.Serial() == currentAdapter_.Serial(); });
+int AdapterDiscovery::RowOf(std::string_view serial) const {
+  const auto found =
+      std::find_if(adapters_.begin(), adapters_.end(), [&](const auto& adapter) { return adapter.Serial() == serial; });
   return found == adapters_.end() ? -1 : static_cast<int>(found - adapters_.begin());
 }
 
 void AdapterDiscovery::SelectAdapter(int row) {
+  if (row >= 0 && row < static_cast<int>(adapters_.size())) preferredSerial_ = adapters_[row].Serial();
+  OpenRow(row);
+}
+
+void AdapterDiscovery::OpenRow(int row) {
   selectedRow_ = row;
   OnAdapterSelected();
   emit RowsChanged();
@@ -126,6 +132,7 @@ void AdapterDiscovery::OnAdapterSelected() {
 void AdapterDiscovery::AdoptOpenedAdapter(const d2xx::DeviceInfoRecord& adapter) {
   model_.SetHWA(settings_.SPI_HWA);
   currentAdapter_ = adapter;
+  if (preferredSerial_.empty()) preferredSerial_ = adapter.Serial();
   std::string name = kDualChannelName;
   if (!model_.IsDeviceOpen(1)) {
     const std::string description = CTalqModell::CleanDescription(adapter.Description);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,8 +41,9 @@ class AdapterDiscovery : public QObject {
     std::function<void()> showDialog;                     // centre, show and focus the selection dialog
   };
 
-  // `currentAdapter` is the record of the open adapter; before the first opening its serial
-  // names the adapter to prefer. `appLock` guards the model's device list and the opening.
+  // `currentAdapter` is the record of the open adapter; before the first opening its serial names
+  // the adapter to prefer, which stays preferred through removals and failed openings until the
+  // user picks another one. `appLock` guards the model's device list and the opening.
   AdapterDiscovery(CTalqModell& model, std::recursive_mutex& appLock, d2xx::DeviceInfoRecord& currentAdapter,
                    AcquisitionState& state, const SettingsBlock& settings, Hooks hooks);
   // Waits for a running scan; its result is dropped.
@@ -51,8 +53,11 @@ class AdapterDiscovery : public QObject {
 
   // Starts a scan unless one is running. Its result is handled on this object's thread.
   void StartDeviceScan();
-  // The user picked a row (or the dialog forwards one): select it and open its adapter.
+  // The user picked a row (or the dialog forwards one): select it, prefer it and open its adapter.
   void SelectAdapter(int row);
+  // The serial of the adapter to open when several are attached: the user's last choice, else the
+  // first adapter opened; empty before either.
+  const std::string& PreferredSerial() const { return preferredSerial_; }
   // Closes the open adapter (if any) and reports it; frees the device list in any case.
   void OnDeviceRemoved(const std::string& commonSerial);
   // Brings up the selection dialog (an open about box closes first).
@@ -76,10 +81,12 @@ class AdapterDiscovery : public QObject {
   void OnDeviceScanFinished();
   // Rebuilds the adapter array from the model's device list; false when the count is unchanged.
   bool TakeDeviceList();
+  void OpenRow(int row);
   void OnAdapterSelected();
   void AdoptOpenedAdapter(const d2xx::DeviceInfoRecord& adapter);
   void ReportNoDevice();
-  int RowOfCurrentAdapter() const;
+  // The row of the adapter with this serial, or -1.
+  int RowOf(std::string_view serial) const;
 
   CTalqModell& model_;
   std::recursive_mutex& appLock_;
@@ -91,6 +98,7 @@ class AdapterDiscovery : public QObject {
   std::vector<d2xx::DeviceInfoRecord> adapters_;  // the channel A record of each supported adapter
   int knownDeviceCount_ = -1;                     // NumDevices of the last scan handled; -1: none yet
   int selectedRow_ = -1;
+  std::string preferredSerial_;
 
   MessageTarget messages_;  // receives the scan thread's message on the user-interface thread
   std::thread scanThread_;

@@ -10,9 +10,10 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+int receivedSignal = 0;  // read and written on the event loop's thread only
 
-void OnSignal(int) {
-  const char byte = 1;
+void OnSignal(int signal) {
+  const auto byte = static_cast<char>(signal);
   // Nothing else is safe in a signal handler; a full pipe already holds a pending quit.
   [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
@@ -27,6 +28,7 @@ bool QuitOnTerminationSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     char byte = 0;
     while (::read(signalPipe[0], &byte, 1) > 0) {
+      if (receivedSignal == 0) receivedSignal = byte;
     }
     QCoreApplication::quit();
   });
@@ -40,3 +42,5 @@ bool QuitOnTerminationSignals() {
   }
   return true;
 }
+
+int TerminationSignal() { return receivedSignal; }

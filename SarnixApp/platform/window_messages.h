@@ -42,7 +42,12 @@ inline constexpr std::string_view kScrollUpdate = "WM_USER_SCROLL_UPDATE-{DA3D93
 inline constexpr std::string_view kOnlineMessungGrafikInvalidate =
     "WM_USER_ONLINE_MESSUNG_GRAFIK_INVALIDATE-{6947CCA9-2BE8-406a-AC47-BFCB3994F544}";
 inline constexpr std::string_view kGrafikUpdateAndInvalidate =
-    "WM_USER_GRAFIK_UPDATE_AND_INVALIDATE-{6D3A240E-A4FE-45a4-B887-E7095E26F8DB}";
+    "WM_USER_GRAFIK_UPDATE_AND_INVALIDATE-{6D3A240E-A4FE-45a4-B887-"
+    "E7095E26F8DB}";
+// Acquisition worker -> document window: a batch could not be appended to the stream file (wparam:
+// the channel, lparam: the system's error number).
+inline constexpr std::string_view kStreamWriteFailed =
+    "WM_USER_STREAM_WRITE_FAILED-{0C5E3B7A-6F1D-4E29-9A8B-2D47C1E8F5B3}";
 
 }  // namespace msg
 

@@ -6,7 +6,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 #include <optional>
 #include <variant>
 
@@ -69,10 +69,19 @@ const SettingInfo kSettings[] = {
 
 QString Key(const char* name) { return QString(kOptionsSection) + '/' + name; }
 
-// The number at the start of the text, as "%lf" reads it; nothing readable or not finite: none.
-bool ParseScale(const std::string& text, double& value) {
+// The number at the start of the text, read in the C locale whatever the user's locale is; nothing
+// readable or not finite: none. A decimal comma, as earlier versions wrote it in some locales,
+// reads as the point it stood for.
+bool ParseScale(std::string text, double& value) {
+  if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc{} && end != text.data() && std::isfinite(value);
+}
+
+// Six decimals as "%f" gives them, always with a decimal point.
+std::string FormatScale(double value) {
+  char text[400];  // room for the largest double in fixed notation
+  return std::string(text, std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, 6).ptr);
 }
 
 struct Reader {
@@ -109,11 +118,11 @@ struct Writer {
     profile.setValue(Key(name), static_cast<int>(settings.*s.field));
   }
   void operator()(const BoolSetting& s) const { profile.setValue(Key(name), settings.*s.field); }
-  void operator()(const TextSetting& s) const { profile.setValue(Key(name), QString::fromStdString(settings.*s.field)); }
+  void operator()(const TextSetting& s) const {
+    profile.setValue(Key(name), QString::fromStdString(settings.*s.field));
+  }
   void operator()(const ScaleSetting& s) const {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", settings.*s.field);
-    profile.setValue(Key(name), QString::fromLatin1(text));
+    profile.setValue(Key(name), QString::fromStdString(FormatScale(settings.*s.field)));
   }
 };
 

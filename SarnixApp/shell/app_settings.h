@@ -54,7 +54,8 @@ inline constexpr const char* kOptionsSection = "Options";
 
 // Reads the block from "Options"; missing or out-of-range values take their defaults.
 SettingsBlock ReadSettings(QSettings& profile);
-// Writes every field of the block to "Options" (DisplayScale as "%lf" text).
+// Writes every field of the block to "Options" (DisplayScale as "%lf" text, always with a decimal
+// point).
 void WriteSettings(QSettings& profile, const SettingsBlock& settings);
 
 // The serial of channel A of the last adapter, at most 15 characters. Kept apart from the block:

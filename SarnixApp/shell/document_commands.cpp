@@ -48,6 +48,16 @@ DocumentPrompts StandardDocumentPrompts(std::function<QWidget*()> parent) {
   return prompts;
 }
 
+DocumentPrompts UnattendedDocumentPrompts(std::function<void(const QString& text)> report) {
+  DocumentPrompts prompts;
+  prompts.askSaveChanges = [](const QString&) { return QMessageBox::No; };
+  prompts.confirmEarlierVersionSave = [] { return false; };
+  prompts.showError = std::move(report);
+  prompts.chooseOpenPath = [](const QString&) { return QString(); };
+  prompts.chooseSavePath = [](const QString&, const QString&) { return QString(); };
+  return prompts;
+}
+
 DocumentCommands::DocumentCommands(CTalqDoc& document, SettingsBlock& settings, RecentFileList& recentFiles,
                                    DocumentPrompts prompts, std::function<void()> documentReplaced)
     : document_(document),

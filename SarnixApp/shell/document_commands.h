@@ -27,6 +27,9 @@ struct DocumentPrompts {
 
 // Message boxes and file dialogs over the window that `parent` returns when asked.
 DocumentPrompts StandardDocumentPrompts(std::function<QWidget*()> parent);
+// For a run nobody watches: errors go to `report`, questions get the answer that changes no file
+// (No), and no file is chosen.
+DocumentPrompts UnattendedDocumentPrompts(std::function<void(const QString& text)> report);
 
 class DocumentCommands {
  public:

@@ -17,9 +17,9 @@
 #include <QToolButton>
 #include <QUrl>
 
-
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
 #include "SarnixApp/shell/about_dlg.h"
@@ -87,11 +87,16 @@ CMainFrame::CMainFrame(CTalqApp& app) : app_(app) {
   ConnectMessages();
   LoadLayout();
   app_.Document()->SetTitleChangedHandler([this] { UpdateTitle(); });
+  app_.Document()->SetRecordingFailedHandler(
+      [this](const std::string& why) { OnRecordingFailed(QString::fromStdString(why)); });
   UpdateTitle();
 }
 
 CMainFrame::~CMainFrame() {
-  if (CTalqDoc* document = app_.Document()) document->SetTitleChangedHandler({});
+  if (CTalqDoc* document = app_.Document()) {
+    document->SetTitleChangedHandler({});
+    document->SetRecordingFailedHandler({});
+  }
 }
 
 QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& iconName) {
@@ -498,7 +503,18 @@ void CMainFrame::ShowNotYetAvailable(const QString& what) {
                            QStringLiteral("%1 is not yet available in this version.").arg(what));
 }
 
+void CMainFrame::OnRecordingFailed(const QString& why) {
+  const QString text = why + QStringLiteral(" Measuring stopped.");
+  statusBar()->showMessage(text);
+  DebugPrint("%s\r\n", qPrintable(text));
+  ShowError(text);
+}
+
 void CMainFrame::ShowError(const QString& text) {
+  if (app_.Unattended()) {
+    CTalqApp::ReportOnStandardError(text);
+    return;
+  }
   // Not modal: the device scan that reports it goes on, and the next scan may already succeed.
   auto* box = new QMessageBox(QMessageBox::Critical, StringTableText(ids::kAppTitle), text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -531,8 +547,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 void CMainFrame::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  const std::string serial(app_.CurrentAdapter().Serial());
-  WriteDeviceSerialNo(*CTalqApp::OpenProfile(), serial);
-  discovery_->OnDeviceRemoved(CommonSerial(serial));
+  WriteDeviceSerialNo(*CTalqApp::OpenProfile(), discovery_->PreferredSerial());
+  discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
   SaveLayout();
 }

@@ -88,7 +88,10 @@ class CMainFrame : public QMainWindow {
   void FillRecentFiles(QMenu& fileMenu);
   void ShowAboutBox();
   void ShowNotYetAvailable(const QString& what);
+  // A message box that does not wait; standard error in an unattended run.
   void ShowError(const QString& text);
+  // Measuring stopped because the recording failed: status bar, debug window and a message.
+  void OnRecordingFailed(const QString& why);
   void OnChipCommand(int channel, quint8 command);
   // The device pane's text goes through the frame's show-status message, as from other windows.
   void SendShowStatus(const QString& text);

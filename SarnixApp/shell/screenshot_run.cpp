@@ -22,7 +22,7 @@ void ScreenshotRun::Check() {
   if (app_.State().ChipType[0] == 0) {
     if (clock_.elapsed() < kIdentifyTimeoutMilliseconds) return;
     poll_.stop();
-    emit Finished(1, QStringLiteral("no chip was identified within %1 s").arg(kIdentifyTimeoutMilliseconds / 1000));
+    Finish(1, QStringLiteral("no chip was identified within %1 s").arg(kIdentifyTimeoutMilliseconds / 1000));
     return;
   }
   poll_.stop();
@@ -38,10 +38,18 @@ void ScreenshotRun::Check() {
 void ScreenshotRun::TakePicture() {
   const QPixmap picture = app_.MainFrame()->grab();
   if (picture.isNull()) {
-    emit Finished(1, QStringLiteral("the main window could not be grabbed"));
+    Finish(1, QStringLiteral("the main window could not be grabbed"));
   } else if (!picture.save(path_, "PNG")) {
-    emit Finished(1, QStringLiteral("the picture could not be written to %1").arg(path_));
+    Finish(1, QStringLiteral("the picture could not be written to %1").arg(path_));
+  } else if (measureSeconds_ > 0 && !app_.State().MeasurementActive) {
+    // The picture shows how it ended, but it is not the measuring that was asked for.
+    Finish(1, QStringLiteral("measuring stopped before the picture was taken"));
   } else {
-    emit Finished(0, {});
+    Finish(0, {});
   }
+}
+
+void ScreenshotRun::Finish(int exitStatus, const QString& message) {
+  done_ = true;
+  emit Finished(exitStatus, message);
 }

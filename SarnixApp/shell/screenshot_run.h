@@ -1,6 +1,7 @@
 // The screenshot run of --screenshot: waits until the adapter is open and the Taliq chip is
-// identified, optionally measures for a while, then saves the main window as a PNG picture and
-// ends the program, with exit status 0 only when the picture was written.
+// identified, optionally measures for a while, then saves the main window as a PNG picture and ends
+// the program, with exit status 0 only when the picture was written and, when asked for, measuring
+// went on until the picture was taken.
 #pragma once
 
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@ class ScreenshotRun : public QObject {
 
   ScreenshotRun(CTalqApp& app, QString path, int measureSeconds);
   void Start();
+  // Whether Finished was emitted.
+  bool Done() const { return done_; }
 
  signals:
   // The run is over: 0 when the picture was saved; `message` says what went wrong otherwise.
@@ -26,10 +29,12 @@ class ScreenshotRun : public QObject {
  private:
   void Check();
   void TakePicture();
+  void Finish(int exitStatus, const QString& message);
 
   CTalqApp& app_;
   const QString path_;
   const int measureSeconds_;
   QTimer poll_;
   QElapsedTimer clock_;
+  bool done_ = false;
 };

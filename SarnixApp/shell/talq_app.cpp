@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/shell/document_commands.h"
@@ -45,9 +46,11 @@ bool CTalqApp::InitInstance(const QString& documentPath) {
   timeBases_ = BuildTimeBaseList();
 
   document_ = std::make_unique<CTalqDoc>(model_, streams_, settings_, state_);
-  documentCommands_ = std::make_unique<DocumentCommands>(*document_, settings_, recentFiles_,
-                                                         StandardDocumentPrompts([this] { return frame_.get(); }),
-                                                         [this] { DocumentReplaced(); });
+  documentCommands_ =
+      std::make_unique<DocumentCommands>(*document_, settings_, recentFiles_,
+                                         unattended_ ? UnattendedDocumentPrompts(&ReportOnStandardError)
+                                                     : StandardDocumentPrompts([this] { return frame_.get(); }),
+                                         [this] { DocumentReplaced(); });
   frame_ = std::make_unique<CMainFrame>(*this);
   OpenStartDocument(documentPath);
 
@@ -56,6 +59,8 @@ bool CTalqApp::InitInstance(const QString& documentPath) {
   frame_->show();
   return true;
 }
+
+void CTalqApp::ReportOnStandardError(const QString& text) { std::fprintf(stderr, "SarnixApp: %s\n", qPrintable(text)); }
 
 void CTalqApp::OpenStartDocument(const QString& documentPath) {
   QString path = documentPath;

@@ -34,6 +34,12 @@ class CTalqApp {
   // Start-up; false when it ended early (bridge libraries missing, no document, no window).
   // `documentPath` may be empty: then the most recent document is opened if it still exists.
   bool InitInstance(const QString& documentPath);
+  // A run nobody watches (the screenshot run): messages go to standard error and no question waits
+  // for an answer. Set before InitInstance.
+  void SetUnattended(bool unattended) { unattended_ = unattended; }
+  bool Unattended() const { return unattended_; }
+  // "SarnixApp: text" on standard error.
+  static void ReportOnStandardError(const QString& text);
   // Exit: the window and the document go first, then the stream files, the bridge libraries, the
   // debug window, and last the settings are written. Safe to call after a failed start-up.
   void ExitInstance();
@@ -70,6 +76,7 @@ class CTalqApp {
   bool settingsRead_ = false;
   AcquisitionState state_;
   bool makerMode_ = false;
+  bool unattended_ = false;
   CTalqModell model_;
   std::recursive_mutex appLock_;
   d2xx::DeviceInfoRecord currentAdapter_{};

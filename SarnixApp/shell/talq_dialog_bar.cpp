@@ -148,6 +148,8 @@ bool CTalqDialogBar::ChipReady(int channel) const {
 
 void CTalqDialogBar::OnUpdate(int hint) {
   if (hint == kHintDeviceStatus && state_.MeasurementActive && !ChipReady(0)) ToggleMeasurement();
+  // The document may have ended measuring itself (a failed recording).
+  ShowMeasurementState();
   UpdateEnabling();
 }
 

@@ -328,7 +328,8 @@ TEST(OpenStreams, OpensBothFilesInTheStreamDirectory) {
   ScratchDirectory scratch;
   CStreamRingFile files[2];
   std::string directory = scratch.Path.string();
-  ASSERT_TRUE(OpenStreams(files, directory, kCapacity));
+  std::string error;
+  ASSERT_TRUE(OpenStreams(files, directory, kCapacity, error)) << error;
   EXPECT_EQ(directory, scratch.Path.string());
   EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream1.dat"));
   EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream2.dat"));
@@ -340,7 +341,8 @@ TEST(OpenStreams, FallsBackToTheTemporaryDirectory) {
   TemporaryDirectoryOverride temporary(scratch.Path);
   CStreamRingFile files[2];
   std::string directory = (scratch.Path / "gone").string();
-  ASSERT_TRUE(OpenStreams(files, directory, kCapacity));
+  std::string error;
+  ASSERT_TRUE(OpenStreams(files, directory, kCapacity, error)) << error;
   EXPECT_EQ(directory, scratch.Path.string() + "/");
   EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream1.dat"));
   EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream2.dat"));
@@ -351,9 +353,38 @@ TEST(OpenStreams, LeavesChannelOneClosedWhenChannelZeroFails) {
   fs::create_directory(scratch.Path / "Talqstream1.dat");  // cannot be opened as a file
   CStreamRingFile files[2];
   std::string directory = scratch.Path.string();
-  EXPECT_FALSE(OpenStreams(files, directory, kCapacity));
+  std::string error;
+  EXPECT_FALSE(OpenStreams(files, directory, kCapacity, error));
+  EXPECT_EQ(error,
+            "The stream file " + (scratch.Path / "Talqstream1.dat").string() + " cannot be opened: Is a directory.");
   EXPECT_EQ(files[1].GetWritePosition(), CStreamRingFile::kNoWritePosition);
   EXPECT_FALSE(fs::exists(scratch.Path / "Talqstream2.dat"));
+}
+
+// A second recorder (another program, or another ring object: the lock belongs to the open file)
+// must neither empty nor write into a file that is being recorded.
+TEST(OpenStreams, RefusesFilesAnotherRecorderHoldsAndLeavesThemAlone) {
+  ScratchDirectory scratch;
+  std::string directory = scratch.Path.string();
+  std::string error;
+  CStreamRingFile second[2];
+  {
+    CStreamRingFile first[2];
+    ASSERT_TRUE(OpenStreams(first, directory, kCapacity, error)) << error;
+    const auto records = MakeRecords(0, 5);
+    ASSERT_TRUE(first[0].Append(records.data(), 5));
+
+    EXPECT_FALSE(OpenStreams(second, directory, kCapacity, error));
+    EXPECT_EQ(error, "The stream file " + StreamFilePath(directory, 0).string() +
+                         " cannot be opened: another program records into it.");
+    EXPECT_EQ(fs::file_size(StreamFilePath(directory, 0)), 5 * sizeof(_STRUCT_ROHWERTE));
+
+    // The holder may reopen its own file, and keeps it while closed until it deletes it.
+    EXPECT_TRUE(first[0].Open(StreamFilePath(directory, 0), kCapacity));
+    for (auto& file : first) file.Close();
+    EXPECT_FALSE(OpenStreams(second, directory, kCapacity, error));
+  }
+  EXPECT_TRUE(OpenStreams(second, directory, kCapacity, error)) << error;
 }
 
 // One thread appends blocks of 10 as the acquisition worker does; the other takes snapshots and

@@ -250,11 +250,31 @@ TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
 }
 
 TEST_F(Sarnixctl, DeviceErrorsCarryTheBridgesOwnText) {
-  const ProgramRun run = Run({"read", "1", "0x08"}, "[adapter]\n[channel B]\nfail_read = 4\n");
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find("reading 0x08 on channel B failed: Error while reading data. (status 196)"), std::string::npos)
-      << run.err;
-  EXPECT_TRUE(run.out.empty()) << run.out;
+  const struct {
+    Arguments arguments;
+    const char* scenario;
+    std::string message;
+  } cases[] = {
+      {{"read", "1", "0x08"},
+       "[adapter]\n[channel B]\nfail_read = 4\n",
+       "identifying the chip on channel B failed: Error while reading data. "
+       "(status 196)"},
+      {{"--force", "read", "1", "0x08"},
+       "[adapter]\n[channel B]\nfail_read = 4\n",
+       "reading 0x08 on channel B failed: Error while reading data. (status "
+       "196)"},
+      {{"eeprom", "read", "A"},
+       "[adapter]\n[channel A]\nsilent_chip = true\n",
+       "no chip identified on channel A; nothing was read or written (--force "
+       "accesses the channel anyway)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = Run(c.arguments, c.scenario);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
 }
 
 TEST_F(Sarnixctl, ConfigReadDecodesTheFieldsOfTheChipVariant) {
@@ -402,23 +422,30 @@ TEST_F(Sarnixctl, RecordFailsClearlyWithoutAChipAnAdapterOrAnExportFile) {
     const char* scenario;
     Arguments arguments;
     std::string message;
+    bool recorded;  // the report names the samples recorded
   };
   const Case cases[] = {
       {"[adapter]\n[channel A]\nchip = none\n",
        {"record", "--channel", "0", "--samples", "10"},
-       "no chip identified on channel A; nothing to record"},
+       "no chip identified on channel A; nothing to record",
+       false},
       {nullptr,
-       {"record", "--channel", "0", "--samples", "10", "--export", "/no/such/folder/x.csv", "--format", "csv", "--type", "raw"},
-       "The file /no/such/folder/x.csv cannot be created"},
-      // Waits out the 3 s without samples that tell a vanished adapter.
-      {"[adapter]\nunplug_at = 0.2\n", {"record", "--channel", "0", "--samples", "1000"}, "no samples arrived on channel A for 3 s"},
+       {"record", "--channel", "0", "--samples", "10", "--export", "/no/such/folder/x.csv", "--format", "csv", "--type",
+        "raw"},
+       "The file /no/such/folder/x.csv cannot be created",
+       true},
+      // An unplug shows at the first failed read, long before the 3 s without samples.
+      {"[adapter]\nunplug_at = 0.5\n",
+       {"record", "--channel", "0", "--seconds", "2"},
+       "the recording was cut short: reading samples on channel A failed",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ProgramRun run = Run(c.arguments, c.scenario);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.out.find("samples:") != std::string::npos, c.recorded) << run.out;
   }
 }
 

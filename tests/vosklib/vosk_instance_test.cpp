@@ -130,8 +130,9 @@ TEST(VoskErrorText, NamesEveryStatus) {
       {195, "No device open.\r\n"},
       {196, "Device Mode MPSSE not supportet\r\n"},
       {197, "Device-Mode MPSSE cannot be activated\r\n"},
+      {198, "The adapter's answer was incomplete (read time-out).\r\n"},
       {5, "Internal driver Error 0x05.\r\n"},
-      {198, "Internal driver Error 0xC6.\r\n"},
+      {199, "Internal driver Error 0xC7.\r\n"},
       {0x1234, "Internal driver Error 0x1234.\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Description(*vosk, c.code), c.text) << c.code;

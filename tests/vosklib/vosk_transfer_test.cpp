@@ -248,13 +248,12 @@ TEST(VoskTransferFailure, LeavesTheCallersValuesUnchanged) {
     const char* name;
     std::function<void(sim::SimulatedChannel&)> fault;
     d2xx::Status expected;
-    bool reads;
+    const char* lastCall;  // how the driver calls of the transfer end
   } cases[] = {
-      {"write fails", [](sim::SimulatedChannel& c) { c.FailWrites(d2xx::kIoError, 1); }, 4, false},
-      {"read fails", [](sim::SimulatedChannel& c) { c.FailReads(d2xx::kDeviceNotFound, 1); }, 2,
-       true},
-      // The read times out with nothing: still status 0, but no values.
-      {"answer lost", [](sim::SimulatedChannel& c) { c.DropAnswers(1); }, 0, true},
+      {"write fails", [](sim::SimulatedChannel& c) { c.FailWrites(d2xx::kIoError, 1); }, 4, "Write "},
+      {"read fails", [](sim::SimulatedChannel& c) { c.FailReads(d2xx::kDeviceNotFound, 1); }, 2, "Read 10"},
+      // The read times out short: a failure of its own, and whatever comes late is thrown away.
+      {"answer lost", [](sim::SimulatedChannel& c) { c.DropAnswers(1); }, 198, "Purge 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +263,7 @@ TEST(VoskTransferFailure, LeavesTheCallersValuesUnchanged) {
     ASSERT_EQ(vosk->CreateFTDIDeviceList(&devices), 0u);
     ASSERT_EQ(vosk->OpenBySN("SX240001A", &devices, 2, 0x08), 0u);
     vosk->DeleteFTDIDevicesList(&devices);
+    ASSERT_EQ(vosk->WriteRegister32(kScratchRegister, 0x12345678, kNoHwa), 0u);
     c.fault(bus.Channel('A'));
     bus.Log().Clear();
 
@@ -271,7 +271,10 @@ TEST(VoskTransferFailure, LeavesTheCallersValuesUnchanged) {
     EXPECT_EQ(vosk->ReadListRegister(list, values, 2, kNoHwa, 0), c.expected);
     EXPECT_EQ(values[0], 0xDEADBEEFu);
     EXPECT_EQ(values[1], 0xDEADBEEFu);
-    EXPECT_EQ(bus.Log().Calls().back() == "Read 10", c.reads);
+    EXPECT_TRUE(bus.Log().Calls().back().starts_with(c.lastCall)) << bus.Log().Calls().back();
+    // The next transfer reads its own answer, not a late one of the failed transfer.
+    ASSERT_EQ(vosk->ReadListRegister(list, values, 2, kNoHwa, 0), 0u);
+    EXPECT_EQ(values[1], 0x12345678u);
   }
 }
 

@@ -101,7 +101,7 @@ constexpr std::array<std::string_view, 2> kExportTypeNames = {"measure", "raw"};
 
 constexpr std::string_view kRecord = "record";
 
-constexpr std::array<OptionEntry, 21> kOptions = {{
+constexpr std::array<OptionEntry, 22> kOptions = {{
     {"--simulate", "SCENARIO", true, "use the emulated adapter (the default one, or the scenario file)",
      [](std::string_view value, ParsedOptions& o, std::string&) {
        o.global.scenario = std::string(value);
@@ -139,11 +139,16 @@ constexpr std::array<OptionEntry, 21> kOptions = {{
      [](std::string_view, ParsedOptions& o, std::string&) { return o.global.json = true; }},
     {"--verbose", "", false, "print the device model's debug output on standard error",
      [](std::string_view, ParsedOptions& o, std::string&) { return o.global.verbose = true; }},
+    {"--force", "", false, "read and write registers also where no chip is identified",
+     [](std::string_view, ParsedOptions& o, std::string&) { return o.global.force = true; }},
     {"--version", "", false, "print the program's and the bridge libraries' versions",
      [](std::string_view, ParsedOptions& o, std::string&) { return o.version = true; }},
     {"--help", "", false, "print this help, or a command's help after the command",
      [](std::string_view, ParsedOptions& o, std::string&) { return o.help = true; }},
-    {"--width", "W", false, "register width: 8, 16 or 32",
+    {"--width",
+     "W",
+     false,
+     "register width: 8, 16 or 32",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        if (value != "8" && value != "16" && value != "32") {
          error = "--width takes 8, 16 or 32, not '" + std::string(value) + "'";
@@ -153,19 +158,29 @@ constexpr std::array<OptionEntry, 21> kOptions = {{
        return true;
      },
      {"read", "write"}},
-    {"--channel", "CH", false, "the channel to record: 0/A or 1/B",
+    {"--channel",
+     "CH",
+     false,
+     "the channel to record: 0/A or 1/B",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        o.command.channel = ParseChannel(value);
-       if (!o.command.channel) error = "--channel takes " + std::string(kChannelChoices) + ", not '" + std::string(value) + "'";
+       if (!o.command.channel)
+         error = "--channel takes " + std::string(kChannelChoices) + ", not '" + std::string(value) + "'";
        return o.command.channel.has_value();
      },
      {kRecord}},
-    {"--samples", "N", false, "stop once the stream file holds N samples or more",
+    {"--samples",
+     "N",
+     false,
+     "stop once the stream file holds N samples or more",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyNumber(value, 1, kMaxMaxSamples, o.command.samples.emplace(), error, "--samples");
      },
      {kRecord}},
-    {"--seconds", "S", false, "stop after S seconds (0.1 to 86400, fractions allowed)",
+    {"--seconds",
+     "S",
+     false,
+     "stop after S seconds (0.1 to 86400, fractions allowed)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        o.command.seconds = ParseDecimal(value);
        if (o.command.seconds && *o.command.seconds >= kMinSeconds && *o.command.seconds <= kMaxSeconds) return true;
@@ -173,12 +188,18 @@ constexpr std::array<OptionEntry, 21> kOptions = {{
        return false;
      },
      {kRecord}},
-    {"--interval", "MS", false, "sampling interval, 100..1000 ms (default: the monitor's 100)",
+    {"--interval",
+     "MS",
+     false,
+     "sampling interval, 100..1000 ms (default: the monitor's 100)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyNumber(value, kMinIntervalMs, kMaxIntervalMs, o.command.intervalMs.emplace(), error, "--interval");
      },
      {kRecord}},
-    {"--stream-dir", "DIR", false, "folder of the ring files while recording (default: temporary folder)",
+    {"--stream-dir",
+     "DIR",
+     false,
+     "folder of the ring files while recording (default: temporary folder)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        std::error_code ignored;
        if (std::filesystem::is_directory(value, ignored)) {
@@ -189,28 +210,43 @@ constexpr std::array<OptionEntry, 21> kOptions = {{
        return false;
      },
      {kRecord}},
-    {"--max-samples", "N", false, "records the stream ring file holds, 1000..1000000 (default 100000)",
+    {"--max-samples",
+     "N",
+     false,
+     "records the stream ring file holds, 1000..1000000 (default 100000)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyNumber(value, kMinMaxSamples, kMaxMaxSamples, o.command.maxSamples.emplace(), error, "--max-samples");
      },
      {kRecord}},
-    {"--export", "FILE", false, "then export the recording into FILE (replaced if it exists)",
+    {"--export",
+     "FILE",
+     false,
+     "then export the recording into FILE (replaced if it exists)",
      [](std::string_view value, ParsedOptions& o, std::string&) {
        o.command.exportPath = std::string(value);
        return true;
      },
      {kRecord}},
-    {"--format", "csv|dat2", false, "export layout: csv (';'-separated table) or dat2 (MATLAB matrix)",
+    {"--format",
+     "csv|dat2",
+     false,
+     "export layout: csv (';'-separated table) or dat2 (MATLAB matrix)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyChoice(value, kExportFormatNames, o.command.exportFormat, error, "--format");
      },
      {kRecord}},
-    {"--type", "measure|raw", false, "export physical values or the raw register fields",
+    {"--type",
+     "measure|raw",
+     false,
+     "export physical values or the raw register fields",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyChoice(value, kExportTypeNames, o.command.exportType, error, "--type");
      },
      {kRecord}},
-    {"--yes", "", false, "upgrade without asking",
+    {"--yes",
+     "",
+     false,
+     "upgrade without asking",
      [](std::string_view, ParsedOptions& o, std::string&) { return o.command.yes = true; },
      {"doc upgrade"}},
 }};
@@ -316,7 +352,8 @@ constexpr std::array<CommandEntry, 14> kCommandTable = {{
        const int channel = in.Channel();
        return ConfigWriteRequest{channel, in.Image()};
      }},
-    {"eeprom read", "CH", "read the configuration image from the EEPROM", "Reads the configuration image from the chip's EEPROM (bytes 0x0C-0x1F).",
+    {"eeprom read", "CH", "read the configuration image from the EEPROM",
+     "Reads the configuration image from the chip's EEPROM (bytes 0x0C-0x1F).",
      [](ArgumentReader& in, const CommandOptions&) -> Request { return EepromReadRequest{in.Channel()}; }},
     {"eeprom program", "CH CFG1 CFG2 CNTRLG CNTRLO REG1C", "program the configuration image into the EEPROM",
      "Programs the configuration image into the chip's EEPROM, marker byte 0x99 first. The\n"
@@ -337,15 +374,28 @@ constexpr std::array<CommandEntry, 14> kCommandTable = {{
      "       [--interval MS] [--stream-dir DIR] [--max-samples N]\n"
      "       [--export FILE --format csv|dat2 --type measure|raw]",
      "record samples of one channel, then export them",
-     "Samples the channel the way the monitor does while measuring: a sampling tick every\n"
-     "interval, the channel's worker appending the samples (10 per tick on channel A, 1 on\n"
-     "channel B) to its stream ring file. Stops once the file holds N samples or more, or after\n"
-     "S seconds, and reports the count. A target that could make the ring overwrite its oldest\n"
-     "samples is refused: raise --max-samples. The ring files are removed when the program ends;\n"
-     "--export writes the recording into FILE first, oldest sample first.\n"
-     "Exits with 1 when the channel has no identified chip, when no sample arrives for 3 s (the\n"
-     "adapter went away or stopped answering) and when the export fails. On a terminal, standard\n"
-     "error shows the progress.",
+     "Samples the channel the way the monitor does while measuring: a sampling "
+     "tick every\n"
+     "interval, the channel's worker appending the samples (10 per tick on "
+     "channel A, 1 on\n"
+     "channel B) to its stream ring file. Stops once the file holds N samples "
+     "or more, or after\n"
+     "S seconds, and reports the count. A target that could make the ring "
+     "overwrite its oldest\n"
+     "samples is refused: raise --max-samples. The ring files are removed when "
+     "the program ends;\n"
+     "--export writes the recording into FILE first, oldest sample first. The "
+     "file takes FILE's\n"
+     "place only when it is complete.\n"
+     "A recording cut short (a failed read, the adapter gone, no sample for 3 "
+     "s, a stream file\n"
+     "that cannot be written, Ctrl+C, SIGTERM or SIGHUP) is still reported and "
+     "exported, with\n"
+     "\"complete\" false and exit status 1. Exits with 1 too when the channel "
+     "has no identified\n"
+     "chip, when another program records into the stream files, and when the "
+     "export fails. On a\n"
+     "terminal, standard error shows the progress.",
      ParseRecord},
     {"doc new", "FILE", "write a new document file",
      "Writes a document with the values of a new document: the factory configuration images,\n"
@@ -471,8 +521,13 @@ std::optional<UsageError> ReadOptions(std::span<const std::string> arguments, Pa
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    const auto entry = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& o) { return o.name == name; });
+    const auto entry =
+        std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& o) { return o.name == name; });
     if (entry == kOptions.end()) return UsageError{"unknown option '" + std::string(name) + "'", GeneralUsage()};
+    // A second value would silently win over the first.
+    if (std::find(options.given.begin(), options.given.end(), entry->name) != options.given.end()) {
+      return UsageError{std::string(name) + " is given more than once", GeneralUsage()};
+    }
     std::string_view value;
     if (equals != std::string_view::npos) {
       if (entry->valueName.empty()) return UsageError{std::string(name) + " takes no value", GeneralUsage()};

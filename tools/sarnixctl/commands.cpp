@@ -1,6 +1,7 @@
 #include "tools/sarnixctl/commands.h"
 
 #include <cstdio>
+#include <type_traits>
 
 #include "tools/sarnixctl/adapter_session.h"
 #include "tools/sarnixctl/recording.h"
@@ -241,14 +242,48 @@ class CommandRunner {
   AdapterSession& session_;
 };
 
+// The channel whose chip registers a request reads or writes; none for the requests that look at
+// what answers (list, info) or check the chip themselves (record).
+std::optional<int> ChipAccessChannel(const DeviceRequest& request) {
+  return std::visit(
+      [](const auto& chosen) -> std::optional<int> {
+        using Chosen = std::decay_t<decltype(chosen)>;
+        if constexpr (std::is_same_v<Chosen, ListRequest> || std::is_same_v<Chosen, InfoRequest> ||
+                      std::is_same_v<Chosen, RecordRequest>) {
+          return std::nullopt;
+        } else {
+          return chosen.channel;
+        }
+      },
+      request);
+}
+
+// Without a chip a read shows the idle bus (0xFFFFFFFF) and a write goes nowhere: neither may pass
+// for a result.
+std::optional<std::string> ChipMissing(int channel, CTalqModell& model) {
+  const std::string name(ChannelName(channel));
+  if (!model.IsDeviceOpen(channel)) return "channel " + name + " of the adapter is not open";
+  std::uint32_t statusWord = 0;
+  if (const d2xx::Status status = model.ReadRegister32(channel, chip::reg::kStat, statusWord); status != d2xx::kOk) {
+    return "identifying the chip on channel " + name + " failed: " + model.ErrorText(channel, status) + " (status " +
+           std::to_string(status) + ")";
+  }
+  if (chip::ChipTypeFromStatusWord(statusWord) != chip::kChipUnknown) return std::nullopt;
+  return "no chip identified on channel " + name +
+         "; nothing was read or written (--force accesses the channel anyway)";
+}
+
 }  // namespace
 
 std::string_view ChannelName(int channel) { return channel == 0 ? "A" : "B"; }
 
-Outcome RunRequest(const DeviceRequest& request, const AdapterSettings& settings, CTalqModell& model) {
+Outcome RunRequest(const DeviceRequest& request, const GlobalOptions& options, CTalqModell& model) {
   AdapterSession session(model);
   if (!std::holds_alternative<ListRequest>(request)) {
-    if (auto error = session.Open(settings)) return {kExitDeviceError, std::nullopt, *error};
+    if (auto error = session.Open(options.adapter)) return {kExitDeviceError, std::nullopt, *error};
+  }
+  if (const auto channel = ChipAccessChannel(request); channel && !options.force) {
+    if (auto missing = ChipMissing(*channel, model)) return {kExitDeviceError, std::nullopt, *missing};
   }
   return std::visit(CommandRunner(model, session), request);
 }

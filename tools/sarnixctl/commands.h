@@ -27,8 +27,10 @@ struct Outcome {
 std::string_view ChannelName(int channel);
 
 // `list` reads the device list only; every other request first opens the adapter chosen by
-// `settings`. Precondition: the model's bridge libraries are loaded.
-Outcome RunRequest(const DeviceRequest& request, const AdapterSettings& settings, CTalqModell& model);
+// `options`. Register, command, configuration and EEPROM requests are refused on a channel whose
+// chip is not identified, unless `options.force` is set. Precondition: the model's bridge libraries
+// are loaded.
+Outcome RunRequest(const DeviceRequest& request, const GlobalOptions& options, CTalqModell& model);
 
 // The program's and both bridge libraries' versions as "v1.2.3".
 Node VersionReport(CTalqModell& model);

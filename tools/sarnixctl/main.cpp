@@ -80,7 +80,7 @@ int Run(const std::vector<std::string>& arguments) {
     return kExitOk;
   }
 
-  return Finish(RunRequest(std::get<DeviceRequest>(invocation.action), options.adapter, model), options.json);
+  return Finish(RunRequest(std::get<DeviceRequest>(invocation.action), options, model), options.json);
 }
 
 }  // namespace

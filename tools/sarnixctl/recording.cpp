@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "SarnixApp/acquisition/stream_ring_file.h"
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/platform/termination_signals.h"
 #include "SarnixApp/platform/window_messages.h"
 #include "SarnixApp/scope/value_catalogue.h"
 #include "SarnixApp/shell/app_settings.h"
@@ -41,10 +43,12 @@ SettingsBlock RecordingSettings(const RecordRequest& request) {
 // the recording is complete or has failed.
 class RecordingWatch {
  public:
-  RecordingWatch(const RecordRequest& request, CStreamRingFile& stream, CTalqModell& model)
-      : request_(request), stream_(stream), model_(model), channel_(ChannelName(request.channel)) {}
+  RecordingWatch(const RecordRequest& request, CStreamRingFile& stream, CTalqModell& model,
+                 const AcquisitionState& state)
+      : request_(request), stream_(stream), model_(model), state_(state), channel_(ChannelName(request.channel)) {}
 
-  // Whether the recording is over: complete, or failed as Failure() says.
+  // Whether the recording is over: complete, or failed as Failure() says. A failed read ends it
+  // even at the target: the recording has a gap.
   bool Check() {
     const int count = stream_.GetRecordCount();
     const Clock::time_point now = Clock::now();
@@ -53,8 +57,12 @@ class RecordingWatch {
       lastCount_ = count;
       lastGrowth_ = now;
     }
-    if (Complete(count, now)) return true;
-    if (!model_.IsDeviceOpen(request_.channel)) {
+    if (const d2xx::Status status = state_.ReadFailure[request_.channel]; status != d2xx::kOk) {
+      failure_ = "reading samples on channel " + channel_ + " failed: " + model_.ErrorText(request_.channel, status) +
+                 " (status " + std::to_string(status) + ")";
+    } else if (Complete(count, now)) {
+      return true;
+    } else if (!model_.IsDeviceOpen(request_.channel)) {
       failure_ = "channel " + channel_ + " was closed";
     } else if (now - lastGrowth_ >= kStallLimit) {
       failure_ = "no samples arrived on channel " + channel_ + " for " +
@@ -74,6 +82,7 @@ class RecordingWatch {
   const RecordRequest& request_;
   CStreamRingFile& stream_;
   CTalqModell& model_;
+  const AcquisitionState& state_;
   const std::string channel_;
   ProgressLine progress_;
   const Clock::time_point start_ = Clock::now();
@@ -82,31 +91,38 @@ class RecordingWatch {
   std::string failure_;
 };
 
-// Runs the engine on the application's event loop until the watch ends the recording. Returns
-// why it failed, or nothing. The document is gone on return, so its workers have appended their
-// last samples.
+// Runs the engine on the application's event loop until the watch ends the recording, the engine
+// stops it, or a termination signal arrives. Returns why the recording was cut short, or nothing.
+// The document is gone on return, so its workers have appended their last samples.
 std::optional<std::string> RunEngine(const RecordRequest& request, CTalqModell& model, SettingsBlock& settings,
                                      AcquisitionState& state, CStreamRingFile (&streams)[2]) {
   CTalqDoc document(model, streams, settings, state);
   document.CreateMessageWindow();
+  std::string failure;
+  document.SetRecordingFailedHandler([&failure](const std::string& why) {
+    failure = why;
+    QCoreApplication::exit();
+  });
   MessageTarget& window = *document.GetMessageWindow();
   // As the monitor's START does: the stream files are emptied and the sampling timers start.
   state.MeasurementActive = 1;
   window.Send(msg::kDeviceStatusChanged);
-  if (streams[request.channel].GetWritePosition() == CStreamRingFile::kNoWritePosition) {
-    return "cannot create the stream files in " + settings.StreamDirectory;
-  }
+  if (!failure.empty()) return failure;
 
-  std::string failure;
   {
-    RecordingWatch watch(request, streams[request.channel], model);
+    RecordingWatch watch(request, streams[request.channel], model, state);
     QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&watch] {
-      if (watch.Check()) QCoreApplication::exit();
+    QObject::connect(&check, &QTimer::timeout, [&watch, &failure] {
+      if (watch.Check()) {
+        failure = watch.Failure();
+        QCoreApplication::exit();
+      }
     });
     check.start(kProgressCheck);
     QCoreApplication::exec();
-    failure = watch.Failure();
+  }
+  if (failure.empty() && TerminationSignal() != 0) {
+    failure = std::string("interrupted by SIG") + sigabbrev_np(TerminationSignal());
   }
 
   state.MeasurementActive = 0;
@@ -158,18 +174,28 @@ Outcome RunRecord(const RecordRequest& request, CTalqModell& model) {
   char programName[] = "sarnixctl";
   char* argv[] = {programName, nullptr};
   QCoreApplication application(argc, argv);
+  // Ctrl+C, SIGTERM and SIGHUP end the recording the orderly way: reported, exported, removed.
+  QuitOnTerminationSignals();
   SettingsBlock settings = RecordingSettings(request);
   CStreamRingFile streams[2];
-  if (auto error = RunEngine(request, model, settings, state, streams)) return Failure(*error);
+  const std::optional<std::string> cutShort = RunEngine(request, model, settings, state, streams);
+  if (streams[channel].GetWritePosition() == CStreamRingFile::kNoWritePosition) {
+    return Failure(cutShort.value_or("the stream files were not opened") + " Choose another folder with --stream-dir.");
+  }
 
+  // What was recorded is reported and exported also when the recording was cut short.
   const int samples = streams[channel].GetRecordCount();
   Node report;
-  report.Add("channel", name).Add("samples", samples);
+  report.Add("channel", name).Add("samples", samples).Add("complete", !cutShort.has_value());
+  std::string error = cutShort ? "the recording was cut short: " + *cutShort : std::string();
   if (request.exportTo) {
-    if (auto error = Export(*request.exportTo, channel, streams[channel])) return Failure(*error);
-    report.Add("export", ExportReport(*request.exportTo, samples));
+    if (auto exportError = Export(*request.exportTo, channel, streams[channel])) {
+      error += (error.empty() ? "" : "; ") + *exportError;
+    } else {
+      report.Add("export", ExportReport(*request.exportTo, samples));
+    }
   }
-  return {kExitOk, std::move(report), {}};
+  return {error.empty() ? kExitOk : kExitDeviceError, std::move(report), std::move(error)};
 }
 
 }  // namespace sarnixctl

@@ -26,6 +26,7 @@ struct GlobalOptions {
   std::string tracePath;
   bool json = false;
   bool verbose = false;
+  bool force = false;  // register access also on a channel without an identified chip
   AdapterSettings adapter;
 };
 
