@@ -51,5 +51,5 @@ class CVelMeasurement2Dlg : public CDialogEx {
   std::array<CStaticLEDSensorStatus*, kRowCount> bars_{};
   std::array<QLabel*, kRowCount> values_{};
   _STRUCT_WERTE_CALC record_{};
-  WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
+  WindowTimers timers_{this, [this](int id) { OnTimer(id); }};  // the latch timers stop with the dialog
 };
