@@ -29,6 +29,8 @@ struct FormatCase {
   QString reading;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
 class DisplayedValue : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(DisplayedValue, TextAndPicture) {

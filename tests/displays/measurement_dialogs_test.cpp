@@ -109,6 +109,8 @@ std::map<QString, QString> Coloured(const char* colour, const std::vector<QStrin
   return colours;
 }
 
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+
 class StatusLeds : public Measurement1Test, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(StatusLeds, WhileMeasuring) {
@@ -196,6 +198,8 @@ struct ValueCase {
   QString reading;
   QString unit;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name; }
 
 class ShownValue : public Measurement1Test, public ::testing::WithParamInterface<ValueCase> {};
 
