@@ -16,6 +16,11 @@ void CGroupLine::SetAlignment(Qt::Alignment alignment) {
   update();
 }
 
+QSize CGroupLine::sizeHint() const {
+  const QFontMetrics metrics = fontMetrics();
+  return {metrics.horizontalAdvance(caption_) + metrics.height(), metrics.height()};
+}
+
 bool CGroupLine::IsThemed() {
   if (lineStyle_ != LineStyle::Automatic) return lineStyle_ == LineStyle::Themed;
   // Only the classic Windows style draws without visual styles.

@@ -24,6 +24,10 @@ class CGroupLine : public QWidget {
   // sit on the vertical centre, otherwise the caption starts at the top.
   void SetAlignment(Qt::Alignment alignment);
 
+  // As high as the caption's font, as wide as the caption and a short line.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

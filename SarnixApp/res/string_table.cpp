@@ -41,9 +41,50 @@ constexpr std::array kTable = std::to_array<Entry>({
     {ids::kEarlierVersionQuestion,
      "The current document was created using an earlier\nprogram version. If you save this document now,\n"
      "it can only be opened using the current program version.\n\nDo you want to save this document now?"},
+    {ids::kTipEvLow,
+     "Error - EVLOW\r\n\r\ngreen - No vector error.\r\nred - The signal vector generated from the sinusoidal and "
+     "cosinusoidal signals is too small."},
+    {ids::kTipEcAdc,
+     "Error - ECADC\r\n\r\ngreen - No ADC error at the cosinusoidal signal.\r\nred - The A/D converter for the "
+     "cosinusoidal signal is overdriven."},
+    {ids::kTipEsAdc,
+     "Error - ESADC\r\n\r\ngreen - No ADC error at the sinusoidal signal.\r\nred - The A/D converter for the "
+     "sinusoidal signal is overdriven."},
+    {ids::kTipEFast,
+     "Error - EFAST\r\n\r\ngreen - No speed error.\r\nred - The input frequency is so high that no A/B signals can be "
+     "generated or the direction can no longer be detected."},
+    {ids::kTipEAbz, "Error - EABZ\r\n\r\ngreen - No error at A/B/Z.\r\nred - The signals A, B and Z are invalid."},
+    {ids::kTipEcGain,
+     "Error - ECGAIN\r\n\r\ngreen - No amplitude error at cosinusoidal signal.\r\nred - The gain controller for the "
+     "cosinusoidal signal has reached its limit."},
+    {ids::kTipEsGain,
+     "Error - ESGAIN\r\n\r\ngreen - No amplitude error at sinusoidal signal.\r\nred - The gain controller for the "
+     "sinusoidal signal has reached its limit."},
+    {ids::kTipEcOff,
+     "Error - ECOFF\r\n\r\ngreen - No offset error at cosinusoidal signal.\r\nred - The offset controller for the "
+     "cosinusoidal signal has reached its limit."},
+    {ids::kTipEsOff,
+     "Error - ESOFF\r\n\r\ngreen - No offset error at sinusoidal signal.\r\nrot - The offset controller for the "
+     "sinusoidal signal has reached its limit."},
+    {ids::kTipTrgPin,
+     "Trigger - TRGPIN\r\n\r\noff - Displayed measured value (MVAL) was not triggered by pin TRG.\r\ngreen - "
+     "Displayed measured value (MVAL) was triggered by pin TRG."},
+    {ids::kTipTrgTim,
+     "Trigger - TRGTIM\r\n\r\noff - Displayed measured value (MVAL) was not triggered by timer.\r\ngreen - "
+     "Displayed measured value (MVAL) was triggered by timer."},
+    {ids::kTipTrgOvl,
+     "Trigger - TRGOVL\r\n\r\noff - No overflow of the trigger holding register.\r\ngreen - Overflow of the trigger "
+     "holding register; Trigger or timer event was lost."},
+    {ids::kTipZStat,
+     "Reference - ZSTAT\r\n\r\noff - The reference mark (index) of the scale has not yet been passed or the "
+     "reference of count value and refence mark was lost due to an error.\r\ngreen - The reference mark (index) of "
+     "the scale has been passed; KV-Taliq and scale operate synchronously."},
     {ids::kResetCountValue, "Reset count value"},
     {ids::kResetController, "Reset controller"},
     {ids::kClearReferencePoint, "Clear reference-point"},
+    {ids::kTipEAdOvr, "Error - EADOVR"},
+    {ids::kTipEPgaL, "Error - EPGAL"},
+    {ids::kTipEPgaH, "Error - EPGAH"},
     {ids::kCmdChooseAdapter, "Searches the connected USB adapters and lets you choose one.\nChoose a USB adapter"},
     {ids::kCmdToolbar, "Show or hide the toolbar.\nToolbar"},
     {ids::kCmdConfiguration, "Opens the configuration dialog.\nConfiguration"},

@@ -32,9 +32,26 @@ inline constexpr unsigned kDisplayUnit = 287;
 inline constexpr unsigned kDialogBar = 299;
 inline constexpr unsigned kNote = 301;
 inline constexpr unsigned kEarlierVersionQuestion = 302;
+// Tool tips of the status LEDs.
+inline constexpr unsigned kTipEvLow = 363;
+inline constexpr unsigned kTipEcAdc = 364;
+inline constexpr unsigned kTipEsAdc = 365;
+inline constexpr unsigned kTipEFast = 366;
+inline constexpr unsigned kTipEAbz = 367;
+inline constexpr unsigned kTipEcGain = 368;
+inline constexpr unsigned kTipEsGain = 369;
+inline constexpr unsigned kTipEcOff = 370;
+inline constexpr unsigned kTipEsOff = 371;
+inline constexpr unsigned kTipTrgPin = 372;
+inline constexpr unsigned kTipTrgTim = 373;
+inline constexpr unsigned kTipTrgOvl = 374;
+inline constexpr unsigned kTipZStat = 375;
 inline constexpr unsigned kResetCountValue = 376;
 inline constexpr unsigned kResetController = 377;
 inline constexpr unsigned kClearReferencePoint = 378;
+inline constexpr unsigned kTipEAdOvr = 383;
+inline constexpr unsigned kTipEPgaL = 392;
+inline constexpr unsigned kTipEPgaH = 393;
 inline constexpr unsigned kAppTitle = 57344;
 
 // Status-line and tool-tip texts of commands: "status line\ntool tip".

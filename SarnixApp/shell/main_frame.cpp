@@ -7,7 +7,6 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFrame>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -20,6 +19,8 @@
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/device/debug_output.h"
+#include "SarnixApp/displays/vel_measurement1_dlg.h"
+#include "SarnixApp/displays/vel_measurement2_dlg.h"
 #include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
 #include "SarnixApp/shell/about_dlg.h"
@@ -58,15 +59,14 @@ struct MeasurementBarEntry {
   int id;
   unsigned title;
   const char* objectName;
-  int defaultWidth;
 };
 
 // In the order of CMainFrame::MeasurementBar: channel 0 bars 1 and 2, then channel 1.
 constexpr std::array<MeasurementBarEntry, 4> kMeasurementBars = {{
-    {cmd::kViewMeasurement1Taliq, ids::kMeasurement1Taliq, "Measurement1Taliq", kDefaultMeasurement1Width},
-    {cmd::kViewMeasurement2Taliq, ids::kMeasurement2Taliq, "Measurement2Taliq", kDefaultMeasurement2Width},
-    {cmd::kViewMeasurement1Morva, ids::kMeasurement1Morva, "Measurement1Morva", kDefaultMeasurement1Width},
-    {cmd::kViewMeasurement2Morva, ids::kMeasurement2Morva, "Measurement2Morva", kDefaultMeasurement2Width},
+    {cmd::kViewMeasurement1Taliq, ids::kMeasurement1Taliq, "Measurement1Taliq"},
+    {cmd::kViewMeasurement2Taliq, ids::kMeasurement2Taliq, "Measurement2Taliq"},
+    {cmd::kViewMeasurement1Morva, ids::kMeasurement1Morva, "Measurement1Morva"},
+    {cmd::kViewMeasurement2Morva, ids::kMeasurement2Morva, "Measurement2Morva"},
 }};
 
 QString DropDownItemText(unsigned id) { return StringTableText(id) + QStringLiteral("..."); }
@@ -291,16 +291,29 @@ void CMainFrame::CreateDialogBar() {
 }
 
 void CMainFrame::CreateMeasurementBars() {
+  CTalqDoc& document = *app_.Document();
+  const MeasurementSources sources{app_.State(), app_.Settings(),
+                                   [this](int channel) { return app_.Model().IsDeviceOpen(channel); },
+                                   [this](int channel) { return app_.Document()->GetLastRecord(channel); }};
   for (std::size_t index = 0; index < kMeasurementBars.size(); ++index) {
     const MeasurementBarEntry& entry = kMeasurementBars[index];
+    const int channel = static_cast<int>(index / 2);
     auto* bar = new QDockWidget(StringTableText(entry.title), this);
     bar->setObjectName(QString::fromLatin1(entry.objectName));
     bar->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                      QDockWidget::DockWidgetFloatable);
-    auto* panel = new QFrame(bar);
-    panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    panel->setMinimumWidth(entry.defaultWidth / 2);
-    bar->setWidget(panel);
+    CDialogEx* dialog = nullptr;
+    if (index % 2 == 0) {
+      measurement1_[channel] = new CVelMeasurement1Dlg(sources, bar);
+      measurement1_[channel]->SetChannel(channel);
+      dialog = measurement1_[channel];
+    } else {
+      measurement2_[channel] = new CVelMeasurement2Dlg(sources, bar);
+      measurement2_[channel]->SetChannel(channel);
+      dialog = measurement2_[channel];
+    }
+    bar->setWidget(dialog);
+    document.AddDialog(dialog);
     measurementBars_[index] = bar;
     commands_[entry.id] = bar->toggleViewAction();
   }

@@ -20,6 +20,8 @@ class CAboutDlg;
 class CTalqApp;
 class CTalqDialogBar;
 class CTalqView;
+class CVelMeasurement1Dlg;
+class CVelMeasurement2Dlg;
 class QDockWidget;
 class QMenu;
 class QToolBar;
@@ -59,6 +61,8 @@ class CMainFrame : public QMainWindow {
   AdapterDiscovery& Discovery() { return *discovery_; }
   CDeviceSelectDlg& DeviceSelectDialog() { return *deviceSelectDlg_; }
   QDockWidget& MeasurementBar(int channel, int number) { return *measurementBars_.at(channel * 2 + number - 1); }
+  CVelMeasurement1Dlg& Measurement1(int channel) { return *measurement1_.at(channel); }
+  CVelMeasurement2Dlg& Measurement2(int channel) { return *measurement2_.at(channel); }
 
  signals:
   // The user closed the window and agreed to lose or save the document's changes.
@@ -108,6 +112,8 @@ class CMainFrame : public QMainWindow {
   QToolBar* dialogBarPanel_ = nullptr;
   CTalqDialogBar* dialogBar_ = nullptr;
   std::array<QDockWidget*, 4> measurementBars_{};  // channel 0: 1, 2; channel 1: 1, 2
+  std::array<CVelMeasurement1Dlg*, 2> measurement1_{};
+  std::array<CVelMeasurement2Dlg*, 2> measurement2_{};
   QLabel* deviceText_ = nullptr;
   QLabel* indicatorLabel_ = nullptr;
   int indicator_ = 0;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,6 +18,9 @@
 
 #include "SarnixApp/acquisition/document_file.h"
 #include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/controls/static_grafik_invalidate.h"
+#include "SarnixApp/displays/vel_measurement1_dlg.h"
+#include "SarnixApp/displays/vel_measurement2_dlg.h"
 #include "SarnixApp/shell/about_dlg.h"
 #include "SarnixApp/shell/command_ids.h"
 #include "SarnixApp/shell/debug_window.h"
@@ -26,6 +30,7 @@
 #include "SarnixApp/shell/talq_dialog_bar.h"
 #include "platform/d2xx/backend_select.h"
 #include "simulator/simulated_backend.h"
+#include "tests/displays/display_reading.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -189,6 +194,44 @@ TEST_F(MonitorTest, UnpluggingTheAdapterClosesBothChannelsAndSaysSo) {
 
   backend_->Adapter(0).Replug();
   EXPECT_TRUE(WaitForDeviceText(kSarnixdTaliq)) << "plugged in again, it is found again";
+}
+
+TEST_F(MonitorTest, MeasuringShowsLiveValuesInTheFourDisplaysAndUnpluggingBlanksThem) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  ASSERT_TRUE(RunUntil([&] { return app_->State().ChipType[1] != 0; }));
+  // Wide bars, so the display is read back at about twice its design size.
+  Frame().resize(1200, 800);
+  Frame().resizeDocks({&Frame().MeasurementBar(0, 1), &Frame().MeasurementBar(0, 2)}, {600, 400}, Qt::Horizontal);
+  const auto reading = [&](int channel) {
+    auto* display = Frame().Measurement1(channel).findChild<CStaticGrafikInvalidate*>("display");
+    return display_reading::Reading(display_reading::Grabbed(*display));
+  };
+  const auto gainText = [&](int channel) {
+    return Frame().Measurement2(channel).Value(CVelMeasurement2Dlg::kGainCosine)->text();
+  };
+  const auto ledColour = [&](int channel, const char* name) {
+    return display_reading::LedColour(*Frame().Measurement1(channel).findChild<CStatusLED*>(name));
+  };
+  const QString blank = "  __________";
+  EXPECT_EQ(reading(0), blank) << "nothing before measuring";
+  EXPECT_EQ(ledColour(0, "EVLOW"), "grey");
+
+  Bar().StartStopButton().click();
+  const auto showsCount = [](const QString& text) { return text.contains(QRegularExpression("^ *[+-]_*[0-9]+$")); };
+  ASSERT_TRUE(RunUntil([&] {
+    return showsCount(reading(0)) && showsCount(reading(1)) && !gainText(0).isEmpty() && !gainText(1).isEmpty();
+  })) << reading(0).toStdString() << " / " << reading(1).toStdString();
+  ASSERT_TRUE(RunUntil([&] { return ledColour(0, "EVLOW") == "green" && ledColour(1, "EVLOW") == "green"; }))
+      << "the emulated chips report a good signal vector";
+
+  backend_->Adapter(0).Unplug();
+  ASSERT_TRUE(WaitForDeviceText(kNoDevice));
+  ASSERT_TRUE(RunUntil([&] { return reading(0) == blank && reading(1) == blank; }));
+  for (int channel : {0, 1}) {
+    EXPECT_EQ(ledColour(channel, "EVLOW"), "grey") << channel;
+    EXPECT_TRUE(gainText(channel).isEmpty()) << channel;
+  }
 }
 
 TEST_F(MonitorTest, StartRecordsIntoTheStreamFileAndStopKeepsTheRecords) {

@@ -1,0 +1,90 @@
+// The seven-segment value display: eleven digit cells and a sign on a black panel, with the "E"
+// (error) and "R" (reference) lamps at the right. The picture is laid out for a design size and
+// scaled evenly into the target rectangle, so it grows with its window and stays sharp on screens
+// of any pixel density. It is drawn into a cached bitmap that Invalidate() drops.
+//
+// A painter class: it knows its target widget only to ask it for a repaint; the dialog owns it
+// and feeds it texts and lamp states.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTransform>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+#include "SarnixApp/displays/lcd_plus.h"
+
+class CLCDValueGrafik {
+ public:
+  // The picture's own coordinates; Render() scales them into the target.
+  static constexpr double kDesignWidth = 262;
+  static constexpr double kDesignHeight = 46;
+  static constexpr double kDigitHeight = 26;
+  static constexpr double kCellPitch = 17;
+  static constexpr double kDigitTop = 10;
+  // Characters a text may have: the sign and eleven cells, a decimal point among them.
+  static constexpr int kTextCapacity = 12;
+  static constexpr int kCharacterCells = 11;
+
+  enum class Lamp { Error, Reference };
+  static constexpr QColor kErrorLit{255, 0, 0};
+  static constexpr QColor kErrorUnlit{68, 0, 0};
+  static constexpr QColor kReferenceGreen{26, 225, 31};
+  static constexpr QColor kReferenceUnlit{6, 53, 7};
+
+  CLCDValueGrafik() = default;
+  virtual ~CLCDValueGrafik() = default;
+
+  // With `blank`, ten unlit cells and no sign. Otherwise the text's first twelve characters from
+  // the right: "+" and "-" set the sign, digits and "." fill the cells, anything else is a blank
+  // cell.
+  void SetText(const QString& text, bool blank = false);
+  // Ten dashes, the value's sign in front: a value whose integer part the cells cannot hold.
+  void SetOverflow(bool negative);
+  void SetState(bool showError, bool errorLit, bool showReference, bool referenceLit, bool referenceGreen);
+
+  // Where the picture goes: `rect` in `window`'s coordinates.
+  void SetTarget(QWidget* window, const QRect& rect);
+  // Drops the cached bitmap and asks the target to repaint the rectangle.
+  void Invalidate();
+  // Draws the cached bitmap (built first when needed) at the target rectangle.
+  void Paint(QPainter& painter);
+
+  // The whole picture into a painter of `size` logical pixels.
+  void Render(QPainter& painter, const QSizeF& size) const;
+  // Design coordinates to those of a target of `size`: an even scale, centred.
+  static QTransform DesignToTarget(const QSizeF& size);
+  // Top-left corner of the glyph at place `k` from the right, in design coordinates.
+  static QPointF CellOrigin(int k);
+  // Top-left corner of a lamp's 20 × 10 bar, in design coordinates.
+  static QPointF LampOrigin(Lamp lamp);
+
+ private:
+  static void PaintPanel(QPainter& painter, const QSizeF& size);
+  void PaintCells(QPainter& painter) const;
+  void PaintLamps(QPainter& painter) const;
+  static void PaintLamp(QPainter& painter, QPointF at, const QColor& colour, const QString& letter);
+
+  static constexpr std::uint8_t kSignNone = 0;
+  static constexpr std::uint8_t kSignPlus = 1;
+  static constexpr std::uint8_t kSignMinus = 255;
+
+  CLCDPlus digits_{kDigitHeight};
+  std::array<std::uint8_t, kCharacterCells> cells_{};  // from the right
+  int filledCells_ = 0;
+  std::uint8_t sign_ = kSignNone;
+  bool showError_ = false;
+  bool errorLit_ = false;
+  bool showReference_ = false;
+  bool referenceLit_ = false;
+  bool referenceGreen_ = false;
+
+  QPointer<QWidget> window_;
+  QRect rect_;
+  QImage cached_;  // null when stale
+};
