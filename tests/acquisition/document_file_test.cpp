@@ -275,6 +275,19 @@ TEST_F(DocumentFileTest, SavedDocumentLoadsBackOverAnExistingFile) {
   EXPECT_FALSE(result_.EarlierVersion());
 }
 
+TEST_F(DocumentFileTest, SavingThroughASymbolicLinkReplacesTheFileItNames) {
+  const fs::path target = folder_ / "setups" / "line 3.sarnix";
+  fs::create_directory(target.parent_path());
+  ASSERT_TRUE(SaveDocument(target, DocumentData{}, error_)) << error_;
+  const fs::path link = folder_ / "current.sarnix";
+  fs::create_symlink(target, link);
+
+  ASSERT_TRUE(SaveDocument(link, ChangedDocument(), error_)) << error_;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadWholeFile(target), SavedBytes(ChangedDocument()));
+  EXPECT_THAT(FolderContents(target.parent_path()), ::testing::ElementsAre("line 3.sarnix"));
+}
+
 TEST_F(DocumentFileTest, EarlierVersionsHoldChannelZeroOnly) {
   for (const std::uint16_t schema : {1, 2}) {
     SCOPED_TRACE(schema);

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -257,6 +261,75 @@ TEST_F(ExportWriterTest, FileThatCannotBeCreatedIsAnError) {
   }
   EXPECT_FALSE(fs::exists(inMissingFolder));
   EXPECT_TRUE(fs::is_directory(folderInTheWay)) << "what was in the way is left alone";
+}
+
+// Lowers the largest file this process may write, so a write fails part-way as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+
+ private:
+  rlimit previous_{};
+};
+
+// Whatever stood at the path survives an export that fails, in whichever step it fails.
+TEST_F(ExportWriterTest, AFailedExportLeavesWhatStoodAtThePathAsItWas) {
+  OpenRing(1000);
+  Append(std::vector<_STRUCT_ROHWERTE>(500, CountRecord(-1)));
+  ExportOptions options = Options(ExportType::RawData, ExportFormat::Csv);
+  options.Overwrite = true;
+  { std::ofstream(options.Path) << "old"; }
+  {
+    FileSizeLimit limit(20000);  // the ring is written already; the export is larger
+    CExportWriter writer(Ring, Catalogue, options);
+    EXPECT_EQ(RunToEnd(writer), ExportStatus::Failed);
+    EXPECT_EQ(writer.ErrorText(), "The file " + options.Path.string() + " cannot be written: File too large.");
+  }
+  EXPECT_EQ(ReadText(options.Path), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Directory), fs::directory_iterator()), 2)
+      << "nothing but the ring and the old file";
+
+  // A device or a pipe at the path is refused, never replaced by a plain file.
+  const fs::path pipe = Directory / "pipe.csv";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  options.Path = pipe;
+  CExportWriter writer(Ring, Catalogue, options);
+  EXPECT_EQ(RunToEnd(writer), ExportStatus::Failed);
+  EXPECT_EQ(writer.ErrorText(), "The file " + pipe.string() + " cannot be created: it is not a regular file.");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+TEST_F(ExportWriterTest, ExportThroughASymbolicLinkReplacesTheFileItNames) {
+  OpenRing(10);
+  Append({CountRecord(7)});
+  ExportOptions options = Options(ExportType::MeasureData, ExportFormat::Csv);
+  options.Overwrite = true;
+  const fs::path target = Directory / "kept.csv";
+  { std::ofstream(target) << "old"; }
+  fs::create_symlink(target, options.Path);
+  const std::string exported = Export(options);
+  EXPECT_TRUE(fs::is_symlink(options.Path));
+  EXPECT_EQ(ReadText(target), exported);
+  EXPECT_EQ(Lines(exported).size(), 2u);
+}
+
+// Abandoning a running export is the user's abort: what was written so far takes the file's place.
+TEST_F(ExportWriterTest, AnAbandonedExportKeepsWhatWasWritten) {
+  OpenRing(1000);
+  Append(std::vector<_STRUCT_ROHWERTE>(500, ZeroRecord()));
+  ExportOptions options = Options(ExportType::MeasureData, ExportFormat::Csv);
+  {
+    CExportWriter writer(Ring, Catalogue, options);
+    for (int step = 0; step < 4; ++step) ASSERT_EQ(writer.Step(), ExportStatus::Running);  // header, 200 records
+  }
+  EXPECT_EQ(Lines(ReadText(options.Path)).size(), 201u);
 }
 
 // The program runs in the user's locale; the export files still use "." as decimal point.

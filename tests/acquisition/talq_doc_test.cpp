@@ -3,8 +3,13 @@
 
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "platform/d2xx/backend_select.h"
@@ -38,6 +43,7 @@ class TalqDocTest : public ::testing::Test {
     document_ = std::make_unique<CTalqDoc>(model_, streams_, settings_, state_);
     ASSERT_TRUE(document_->CreateMessageWindow());
     document_->AddView(&watcher_);
+    document_->SetRecordingFailedHandler([this](const std::string& why) { failures_.push_back(why); });
   }
 
   void TearDown() override {
@@ -58,6 +64,7 @@ class TalqDocTest : public ::testing::Test {
   SettingsBlock settings_ = DefaultSettings();
   AcquisitionState state_;
   StatusWatcher watcher_;
+  std::vector<std::string> failures_;
   std::unique_ptr<CTalqDoc> document_;
 };
 
@@ -92,6 +99,52 @@ TEST_F(TalqDocTest, ChangingTheIntervalWhileMeasuringEmptiesBothStreams) {
   EXPECT_LT(streams_[0].GetRecordCount(), before);
   EXPECT_LE(streams_[1].GetRecordCount(), 1);
   EXPECT_EQ(document_->RecordCountSnapshot(0), 0);
+}
+
+// The view reports a chip that no longer answers (or an adapter change) with chip type 0 while
+// measuring is still on; the dialog bar switches it off afterwards. Nothing recorded is lost.
+TEST_F(TalqDocTest, AChipThatGoesAwayWhileMeasuringKeepsTheRecording) {
+  SetMeasuring(true);
+  ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 40 && streams_[1].GetRecordCount() >= 2; }));
+  for (auto& chipType : state_.ChipType) chipType = 0;
+  document_->GetMessageWindow()->Send(msg::kDeviceStatusChanged);
+  const int kept[] = {streams_[0].GetRecordCount(), streams_[1].GetRecordCount()};
+  SetMeasuring(false);
+  EXPECT_GE(kept[0], 40);
+  EXPECT_GE(kept[1], 2);
+  EXPECT_GE(streams_[0].GetRecordCount(), kept[0]);
+  EXPECT_GE(streams_[1].GetRecordCount(), kept[1]);
+}
+
+TEST_F(TalqDocTest, StreamFilesThatCannotBeOpenedStopMeasuringAndSayWhy) {
+  CStreamRingFile otherProgram;  // holds channel A's file, as a second recorder would
+  const auto held = StreamFilePath(settings_.StreamDirectory, 0);
+  ASSERT_TRUE(otherProgram.Open(held, 1000));
+  SetMeasuring(true);
+  EXPECT_EQ(state_.MeasurementActive, 0);
+  EXPECT_FALSE(document_->IsSampling());
+  EXPECT_EQ(failures_, std::vector<std::string>{"The stream file " + held.string() +
+                                                " cannot be opened: another program records into it."});
+  EXPECT_GE(watcher_.deviceStatusUpdates, 1) << "the windows learn that measuring is off";
+}
+
+TEST_F(TalqDocTest, AStreamFileThatCannotBeWrittenStopsMeasuringAndKeepsTheRecording) {
+  SetMeasuring(true);
+  ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 20; }));
+  // As on a full disk: the next appends fail part-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit limited = previous;
+  limited.rlim_cur = static_cast<rlim_t>(streams_[0].GetByteCount());
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const bool stopped = RunUntil([&] { return !failures_.empty(); });
+  setrlimit(RLIMIT_FSIZE, &previous);
+  ASSERT_TRUE(stopped);
+  EXPECT_NE(failures_.front().find("cannot be written: File too large."), std::string::npos) << failures_.front();
+  EXPECT_EQ(state_.MeasurementActive, 0);
+  EXPECT_FALSE(document_->IsSampling());
+  EXPECT_GE(streams_[0].GetRecordCount(), 20) << "what was recorded stays";
 }
 
 TEST_F(TalqDocTest, ChannelOneStatusWordIsBroadcastOnlyWhenItChanges) {

@@ -54,7 +54,8 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& tex
   return File(name).string();
 }
 
-ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch) {
+ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
+                        const std::function<void(pid_t)>& whileRunning) {
   const std::string outPath = scratch.File("stdout.txt").string();
   const std::string errPath = scratch.File("stderr.txt").string();
   posix_spawn_file_actions_t actions;
@@ -76,6 +77,7 @@ ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const Scratch
                                   environmentPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
+  if (whileRunning) whileRunning(child);
   int status = 0;
   waitpid(child, &status, 0);
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);

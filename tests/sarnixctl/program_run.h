@@ -1,7 +1,10 @@
 // Runs the sarnixctl program as its own process and collects what it printed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,5 +32,7 @@ class ScratchFolder {
 
 // Runs sarnixctl with `arguments` without any SARNIX_* variable of the test's environment, so
 // only the arguments choose the backend, the scenario and the trace. Standard input is empty
-// and no terminal.
-ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch);
+// and no terminal. `whileRunning`, if given, is called with the program's process id once it has
+// started (to send it a signal, say).
+ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
+                        const std::function<void(pid_t)>& whileRunning = {});

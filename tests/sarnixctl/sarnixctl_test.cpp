@@ -6,11 +6,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/sarnixctl/program_run.h"
@@ -35,11 +39,12 @@ const Arguments kImageWords = {"0x3F771848", "0", "0x04000400", "0", "0x1234"};
 class Sarnixctl : public testing::Test {
  protected:
   // Runs with the default emulated adapter, or with `scenario` when it is given.
-  ProgramRun Run(Arguments arguments, const char* scenario = nullptr) {
+  ProgramRun Run(Arguments arguments, const char* scenario = nullptr,
+                 const std::function<void(pid_t)>& whileRunning = {}) {
     const std::string simulate =
         scenario == nullptr ? "--simulate" : "--simulate=" + scratch_.Write("scenario.txt", scenario);
     arguments.insert(arguments.begin(), simulate);
-    return RunSarnixctl(arguments, scratch_);
+    return RunSarnixctl(arguments, scratch_, whileRunning);
   }
 
   QJsonObject RunJson(Arguments arguments, const char* scenario = nullptr) {
@@ -447,6 +452,72 @@ TEST_F(Sarnixctl, RecordFailsClearlyWithoutAChipAnAdapterOrAnExportFile) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("samples:") != std::string::npos, c.recorded) << run.out;
   }
+}
+
+// Waits (bounded) until the file holds at least `bytes`.
+bool WaitForFileSize(const std::filesystem::path& path, std::uintmax_t bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::error_code ignored;
+  while (std::filesystem::file_size(path, ignored) < bytes || ignored) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ignored.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Ctrl+C, SIGTERM and SIGHUP cut a recording short the orderly way: what was recorded is reported
+// and exported, the ring files are removed, and the exit status says it is incomplete.
+TEST_F(Sarnixctl, ATerminationSignalEndsARecordingTheOrderlyWay) {
+  const std::filesystem::path streams = scratch_.File("streams");
+  std::filesystem::create_directory(streams);
+  const std::string exported = scratch_.File("cut.csv").string();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    bool recorded = false;
+    const ProgramRun run = Run({"--json", "record", "--channel", "A", "--seconds", "60", "--stream-dir", streams.string(),
+                                "--export", exported, "--format", "csv", "--type", "raw"},
+                               nullptr, [&](pid_t child) {
+                                 recorded = WaitForFileSize(streams / "Talqstream1.dat", 20 * 72);
+                                 kill(child, signal);
+                               });
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(std::string("the recording was cut short: interrupted by SIG") + sigabbrev_np(signal)),
+              std::string::npos)
+        << run.err;
+    const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    EXPECT_FALSE(report["complete"].toBool(true)) << run.out;
+    const int samples = report["samples"].toInt();
+    EXPECT_GE(samples, 20);
+    std::ifstream file(exported);
+    const auto lines = std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n');
+    EXPECT_EQ(lines, samples + 1) << "the header and every sample recorded";
+    EXPECT_TRUE(std::filesystem::is_empty(streams)) << "the ring files went with the program";
+  }
+}
+
+// A second recorder never empties or writes into the files another program records into.
+TEST_F(Sarnixctl, ARecordingRefusesStreamFilesAnotherProgramRecordsInto) {
+  const std::filesystem::path streams = scratch_.File("streams");
+  std::filesystem::create_directory(streams);
+  const Arguments record = {"record", "--channel", "A", "--seconds", "60", "--stream-dir", streams.string()};
+  const ScratchFolder secondOutput;
+  ProgramRun second;
+  const ProgramRun first = Run(record, nullptr, [&](pid_t child) {
+    if (WaitForFileSize(streams / "Talqstream1.dat", 10 * 72)) {
+      second = RunSarnixctl({"--simulate", "record", "--channel", "A", "--samples", "10", "--stream-dir", streams.string()},
+                            secondOutput);
+    }
+    kill(child, SIGTERM);
+  });
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_NE(second.err.find("The stream file " + (streams / "Talqstream1.dat").string() +
+                            " cannot be opened: another program records into it. Choose another folder with --stream-dir."),
+            std::string::npos)
+      << second.err;
+  EXPECT_TRUE(second.out.empty()) << second.out;
+  EXPECT_NE(first.out.find("samples: "), std::string::npos) << "the first recording went on: " << first.err;
 }
 
 // Offsets in the document file.

@@ -4,6 +4,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <clocale>
+#include <string>
+
 #include "SarnixApp/shell/app_settings.h"
 
 namespace {
@@ -48,6 +51,24 @@ TEST_F(AppSettingsTest, StoredValuesRoundTripAndTheScaleIsText) {
   EXPECT_EQ(read.DisplayScale, 2.5);
   WriteSettings(profile_, read);
   EXPECT_EQ(profile_.value("Options/DisplayScale").toString(), "2.500000");
+}
+
+// The profile is the same file whatever locale the program runs in.
+TEST_F(AppSettingsTest, TheScaleIsWrittenWithADecimalPointInEveryLocale) {
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  SettingsBlock changed = DefaultSettings();
+  changed.DisplayScale = 2.5;
+  WriteSettings(profile_, changed);
+  const QString written = profile_.value("Options/DisplayScale").toString();
+  const double read = ReadSettings(profile_).DisplayScale;
+  // A comma written by an earlier version reads as the point it stood for.
+  profile_.setValue("Options/DisplayScale", "0,25");
+  const double repaired = ReadSettings(profile_).DisplayScale;
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_EQ(written, "2.500000");
+  EXPECT_EQ(read, 2.5);
+  EXPECT_EQ(repaired, 0.25);
 }
 
 TEST_F(AppSettingsTest, ValuesOutsideTheDialogRangesFallBackToTheirDefaults) {

@@ -146,6 +146,10 @@ TEST_F(DocumentCommandsTest, AnEarlierVersionDocumentIsSavedOnlyWhenTheUserAgree
   Write(path, OldestFormatFile());
   ASSERT_TRUE(commands_->OpenDocumentFile(path));
   ASSERT_TRUE(document_.EarlierVersion());
+  // A file that cannot be read leaves the open document as it was, its format included.
+  EXPECT_FALSE(commands_->OpenDocumentFile(PathIn("missing.sarnix")));
+  ASSERT_EQ(DocumentPath(), path);
+  EXPECT_TRUE(document_.EarlierVersion());
 
   script_.earlierVersion = {false};
   EXPECT_FALSE(commands_->OnFileSave());

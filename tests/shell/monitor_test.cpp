@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +173,25 @@ TEST_F(MonitorTest, TheRememberedAdapterOpensAmongTwo) {
   EXPECT_FALSE(Frame().DeviceSelectDialog().isVisible());
 }
 
+// The user's choice holds until the user chooses another adapter: through a removal, a replug and
+// the exit.
+TEST_F(MonitorTest, TheRememberedAdapterStaysRememberedThroughARemoval) {
+  Preset("Options/DeviceSerialNo", "SX240002A");
+  Start(kTwoAdapters);
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  backend_->Adapter(1).Unplug();
+  ASSERT_TRUE(WaitForDeviceText(kNoDevice));
+  backend_->Adapter(1).Replug();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  EXPECT_STREQ(app_->CurrentAdapter().SerialNumber, "SX240002A");
+  EXPECT_FALSE(Frame().DeviceSelectDialog().isVisible());
+
+  backend_->Adapter(1).Unplug();
+  ASSERT_TRUE(WaitForDeviceText(kNoDevice));
+  app_->ExitInstance();
+  EXPECT_EQ(CTalqApp::OpenProfile()->value("Options/DeviceSerialNo").toString(), "SX240002A");
+}
+
 TEST_F(MonitorTest, WithoutARememberedAdapterTheUserIsAskedWhichOne) {
   Preset("Options/DeviceSerialNo", "SX777777A");
   Start(kTwoAdapters);
@@ -260,13 +280,30 @@ TEST_F(MonitorTest, AChipThatStopsAnsweringWhileMeasuringEndsTheMeasurement) {
   Start();
   ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
   Bar().StartStopButton().click();
-  ASSERT_TRUE(RunUntil([&] { return app_->Streams()[0].GetRecordCount() > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return app_->Streams()[0].GetRecordCount() >= 30; }));
 
   backend_->Adapter(0).Channel(0).SetChipSilent(true);
   ASSERT_TRUE(RunUntil([&] { return !app_->State().MeasurementActive; }));
   EXPECT_EQ(Bar().StartStopButton().text(), "Start");
   EXPECT_FALSE(Bar().StartStopButton().isEnabled());
   EXPECT_EQ(Frame().DeviceText(), "USB: KELVOR - SARNIXD  IC: Unknown");
+  EXPECT_GE(app_->Streams()[0].GetRecordCount(), 30) << "what was recorded stays";
+}
+
+TEST_F(MonitorTest, StreamFilesThatCannotBeOpenedAreReportedAndMeasuringStaysOff) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  CStreamRingFile otherProgram;
+  const QString held = QDir(streamDir_.path()).filePath("Talqstream1.dat");
+  ASSERT_TRUE(otherProgram.Open(held.toStdString(), 1000));
+
+  Bar().StartStopButton().click();
+  ASSERT_TRUE(RunUntil([&] { return !app_->State().MeasurementActive; }));
+  EXPECT_EQ(Bar().StartStopButton().text(), "Start");
+  const QString said =
+      "The stream file " + held + " cannot be opened: another program records into it. Measuring stopped.";
+  EXPECT_EQ(Frame().statusBar()->currentMessage(), said);
+  EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains(said));
 }
 
 TEST_F(MonitorTest, TheIntervalFieldSetsTheSamplingInterval) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -73,6 +74,42 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramInOrder) {
   EXPECT_EQ(program_.exitCode(), 0);
   EXPECT_EQ(ProfileValue("Options/DeviceSerialNo"), "SX240001A");
   EXPECT_EQ(ProfileValue("Options/TimerMeasurement"), "100");
+}
+
+// Nothing in a screenshot run waits for a person: a start document that cannot be opened is
+// reported on standard error and the run goes on with a new document.
+TEST_F(ProgramTest, TheScreenshotRunReportsADocumentItCannotOpenAndGoesOn) {
+  QFile damaged(Path("damaged.sarnix"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(QByteArray(40, 'x'));
+  damaged.close();
+  ASSERT_TRUE(Run({"--simulate", "--screenshot", Path("window.png"), Path("damaged.sarnix")}));
+  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_TRUE(program_.readAllStandardError().contains("SarnixApp: The document " + Path("damaged.sarnix").toUtf8() +
+                                                       " could not be opened"));
+  EXPECT_TRUE(QFileInfo::exists(Path("window.png")));
+}
+
+// A screenshot run that did not do what it was asked to says so in its exit status.
+TEST_F(ProgramTest, TheScreenshotRunFailsWhenItsMeasuringOrItselfIsCutShort) {
+  // The adapter goes away while the run measures.
+  QFile scenario(Path("unplug.scenario"));
+  ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+  scenario.write("[adapter]\nunplug_at = 8\n");
+  scenario.close();
+  ASSERT_TRUE(Run({"--simulate=" + Path("unplug.scenario"), "--screenshot", Path("unplugged.png"), "--measure", "10"}));
+  EXPECT_EQ(program_.exitCode(), 1);
+  EXPECT_TRUE(program_.readAllStandardError().contains("SarnixApp: measuring stopped before the picture was taken"));
+
+  // A signal ends the run before the picture.
+  program_.setArguments({"--simulate", "--trace", Path("bus.txt"), "--screenshot", Path("never.png"), "--measure", "60"});
+  program_.start();
+  ASSERT_TRUE(RunUntil([&] { return QFileInfo(Path("bus.txt")).size() > 0; }));
+  program_.terminate();
+  ASSERT_TRUE(program_.waitForFinished(20000));
+  EXPECT_EQ(program_.exitCode(), 1);
+  EXPECT_TRUE(program_.readAllStandardError().contains("SarnixApp: interrupted by SIGTERM before the picture was taken"));
+  EXPECT_FALSE(QFileInfo::exists(Path("never.png")));
 }
 
 TEST_F(ProgramTest, ArgumentsItCannotUseAreRefusedWithTheUsage) {
