@@ -1,6 +1,8 @@
 #include "simulator/bus_trace.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace sim {
 
@@ -18,7 +20,11 @@ void BusTap::Record(char channel, char direction, const std::uint8_t* data, std:
   std::lock_guard lock(mutex_);
   if (!recording_ && !file_.is_open()) return;
   TraceEntry entry{channel, direction, std::vector<std::uint8_t>(data, data + size)};
-  if (file_.is_open()) file_ << entry.ToLine() << '\n' << std::flush;
+  if (file_.is_open() && !(file_ << entry.ToLine() << '\n' << std::flush)) {
+    // Said once: a trace that stops part-way must not pass for the whole bus traffic.
+    std::fprintf(stderr, "sarnix: the bus trace stops here: it cannot be written (%s)\n", std::strerror(errno));
+    file_.close();
+  }
   if (recording_) entries_.push_back(std::move(entry));
 }
 

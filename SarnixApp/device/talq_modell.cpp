@@ -63,7 +63,6 @@ std::string CommonSerial(std::string_view channelSerial) {
 
 CTalqModell::~CTalqModell() {
   CloseDevices();
-  DeleteDeviceList();
   UnloadBridgeLibraries();
 }
 
@@ -81,6 +80,8 @@ d2xx::Status CTalqModell::LoadBridgeLibraries() {
 }
 
 void CTalqModell::UnloadBridgeLibraries() {
+  // The list is the bridge's to free, so it goes before the bridge does.
+  DeleteDeviceList();
   if (Bridge != nullptr) {
     Bridge->DestroyInstance();
     Bridge = nullptr;

@@ -189,7 +189,9 @@ TEST_F(SepComboBoxTest, DisabledListShowsItsSelectionGreyOnTheWindowColour) {
   colours.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
   colours.setColor(QPalette::Disabled, QPalette::Base, kWhite);
   combo_.setPalette(colours);
-  combo_.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+  fusion->setParent(&combo_);  // a widget does not own its style; this goes with the widget
+  combo_.setStyle(fusion);
   combo_.resize(160, 24);
   combo_.setCurrentIndex(1);
   combo_.setEnabled(false);

@@ -11,6 +11,13 @@ std::string SerialList(const std::vector<SupportedAdapter>& adapters) {
   return list;
 }
 
+// Records of devices that another program holds open carry neither serial nor description.
+int HeldDeviceCount(const _VOSK_DEVLIST& list) {
+  int held = 0;
+  for (std::uint32_t i = 0; i < list.NumDevices; ++i) held += list.DeviceInfo[i].SerialNumber[0] == '\0' ? 1 : 0;
+  return held;
+}
+
 }  // namespace
 
 std::optional<std::string> AdapterSession::ScanDevices() {
@@ -34,7 +41,12 @@ std::vector<SupportedAdapter> AdapterSession::SupportedAdapters() {
 
 std::optional<std::string> AdapterSession::Choose(const std::string& serial) {
   const auto adapters = SupportedAdapters();
-  if (adapters.empty()) return "no supported USB adapter found";
+  if (adapters.empty()) {
+    const int held = HeldDeviceCount(*model_.GetDeviceList());
+    if (held == 0) return "no supported USB adapter found";
+    return "no supported USB adapter is free: " + std::to_string(held) +
+           " USB device channel(s) are held by another program (is the monitor running?)";
+  }
   if (serial.empty()) {
     if (adapters.size() > 1) {
       return "several supported adapters found (" + SerialList(adapters) + "); choose one with --adapter";

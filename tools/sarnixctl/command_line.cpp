@@ -131,9 +131,15 @@ constexpr std::array<OptionEntry, 22> kOptions = {{
        return ApplyNumber(value, 0, kMaxWaitAfterRd0, o.global.adapter.waitAfterRd0, error, "--wait-after-rd0");
      }},
     {"--trace", "FILE", false, "append the emulated adapter's bus transfers to FILE",
-     [](std::string_view value, ParsedOptions& o, std::string&) {
-       o.global.tracePath = std::string(value);
-       return true;
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       const std::filesystem::path folder = std::filesystem::path(value).parent_path();
+       std::error_code ignored;
+       if (!value.empty() && (folder.empty() || std::filesystem::is_directory(folder, ignored))) {
+         o.global.tracePath = std::string(value);
+         return true;
+       }
+       error = "--trace: '" + std::string(value) + "' is not in an existing folder";
+       return false;
      }},
     {"--json", "", false, "print the result as JSON",
      [](std::string_view, ParsedOptions& o, std::string&) { return o.global.json = true; }},
