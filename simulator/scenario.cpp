@@ -101,10 +101,37 @@ bool SetAdapterKey(std::string_view key, std::string_view value, AdapterSetup& a
   return false;
 }
 
+// "fail_read = 4", "drop_answers = yes", "drop_answers_at = 12", "drop_answers_for = 0.5": a time
+// or a duration alone also puts the fault in force.
+bool SetFaultKey(std::string_view key, std::string_view value, FaultSetup& f) {
+  struct Fault {
+    std::string_view name;
+    FaultTime* time;
+    d2xx::Status* status;  // the failing faults' status; null for the others
+  };
+  const Fault faults[] = {
+      {"fail_write", &f.failWrite, &f.failWriteStatus},
+      {"fail_read", &f.failRead, &f.failReadStatus},
+      {"drop_answers", &f.dropAnswers, nullptr},
+      {"silent_chip", &f.silentChip, nullptr},
+  };
+  for (const auto& [name, time, status] : faults) {
+    if (!key.starts_with(name)) continue;
+    const std::string_view suffix = key.substr(name.size());
+    if (suffix == "_at") return time->set = true, ParseDouble(value, time->at) && time->at >= 0.0;
+    if (suffix == "_for") return time->set = true, ParseDouble(value, time->seconds) && time->seconds >= 0.0;
+    if (!suffix.empty()) return false;
+    if (status == nullptr) return ParseBool(value, time->set);
+    if (!Unsigned(value, *status, 0xFFFFFFFF)) return false;
+    time->set = *status != d2xx::kOk;
+    return true;
+  }
+  return false;
+}
+
 bool SetChannelKey(std::string_view key, std::string_view value, ChannelSetup& channel) {
   SignalSetup& s = channel.signal;
   MorvaIdentity& m = channel.morva;
-  FaultSetup& f = channel.faults;
   const std::pair<std::string_view, double*> numbers[] = {
       {"speed", &s.speed},
       {"amplitude_mv", &s.amplitudeMv},
@@ -123,22 +150,24 @@ bool SetChannelKey(std::string_view key, std::string_view value, ChannelSetup& c
   }
   const std::pair<std::string_view, bool*> flags[] = {
       {"in_use", &channel.inUse},
-      {"drop_answers", &f.dropAnswers},
-      {"no_sync_answer", &f.noSyncAnswer},
-      {"silent_chip", &f.silentChip},
+      {"no_sync_answer", &channel.faults.noSyncAnswer},
   };
   for (const auto& [name, field] : flags) {
     if (key == name) return ParseBool(value, *field);
   }
+  if (key == "rd0_fetch_ns") {
+    double nanoseconds = 0.0;
+    if (!ParseDouble(value, nanoseconds) || nanoseconds < 0.0) return false;
+    channel.rd0FetchSeconds = nanoseconds * 1e-9;
+    return true;
+  }
   if (key == "chip") return ParseChip(value, channel.chip);
   if (key == "hwa_pins") return Unsigned(value, channel.hwaPins, 15);
-  if (key == "fail_write") return Unsigned(value, f.failWrite, 0xFFFFFFFF);
-  if (key == "fail_read") return Unsigned(value, f.failRead, 0xFFFFFFFF);
   if (key == "app_version") return ParseVersion(value, m.appVersion);
   if (key == "boot_version") return ParseVersion(value, m.bootVersion);
   if (key == "module_serial") return Unsigned(value, m.serialNumber, 0xFFFFFFFF);
   if (key.starts_with("eeprom.")) return ParseEepromBytes(key.substr(7), value, channel);
-  return false;
+  return SetFaultKey(key, value, channel.faults);
 }
 
 }  // namespace

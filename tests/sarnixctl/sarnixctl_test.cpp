@@ -177,6 +177,21 @@ TEST_F(Sarnixctl, ReadsNarrowRegistersOutOfTheirAlignedWord) {
   }
 }
 
+// The chip loads its holding register a while after the RD0 word; without the pauses that cover
+// it a read brings what the register held before.
+TEST_F(Sarnixctl, ReadsRightOnlyWhenTheWaitAfterRd0CoversTheChipsFetch) {
+  struct Case {
+    std::string wait;
+    bool right;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"22", true}}) {
+    SCOPED_TRACE("--wait-after-rd0 " + c.wait);
+    const ProgramRun run = Run({"--wait-after-rd0", c.wait, "read", "A", "0x0C"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(Field(run, "value") == "0x3F771048", c.right) << Field(run, "value");  // the factory CFG1
+  }
+}
+
 TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
   struct Case {
     Arguments arguments;
