@@ -437,6 +437,41 @@ TEST_F(Sarnixctl, RecordFailsClearlyWithoutAChipAnAdapterOrAnExportFile) {
   }
 }
 
+// Faults that set in while the engine records: one that passes within the stall limit leaves a
+// complete recording, one that stays ends it as a failure. The trace shows the fault struck in
+// the middle: sample blocks were written whose answers never came back.
+TEST_F(Sarnixctl, RecordHandlesAFaultThatSetsInWhileRecording) {
+  struct Case {
+    const char* scenario;
+    int exitStatus;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"[adapter]\n[channel A]\nchip = taliq\nfail_read_at = 1.5\nfail_read_for = 1\n", 0, ""},
+      {"[adapter]\n[channel A]\nchip = taliq\nfail_read_at = 1.5\n", 1, "no samples arrived on channel A for 3 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    const std::string trace = scratch_.File("bus.trace").string();
+    std::filesystem::remove(trace);
+    // 10 samples per 100 ms tick: 400 samples take 4 s, so the fault strikes well inside.
+    const ProgramRun run = Run({"--trace", trace, "record", "--channel", "A", "--samples", "400"}, c.scenario);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    if (c.exitStatus == 0) EXPECT_GE(std::stoi(Field(run, "samples")), 400);
+
+    int sampleBlocks = 0, sampleAnswers = 0;
+    std::ifstream file(trace);
+    for (std::string line; std::getline(file, line);) {
+      // A sample's list read opens with the RD0 word of MVAL; its answer is 30 bytes.
+      if (line.starts_with("A W 82 00 FF 80 06 FB 31 01 00 C0 00 ")) ++sampleBlocks;
+      if (line.starts_with("A R ") && line.size() == 4 + 3 * 30 - 1) ++sampleAnswers;
+    }
+    EXPECT_GT(sampleAnswers, 10) << "samples before the fault";
+    EXPECT_GT(sampleBlocks, sampleAnswers) << "reads failed";
+  }
+}
+
 // Offsets in the document file.
 constexpr std::size_t kSchemaOffset = 2;
 constexpr std::size_t kTalqEepIdOffset = 14;
