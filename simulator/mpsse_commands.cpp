@@ -49,17 +49,10 @@ constexpr std::array kCommands = {
 // The TMS commands: bit mode, LSB first, TMS written; 0x6x also read the data input.
 constexpr std::array<std::uint8_t, 6> kTmsOpcodes = {0x4A, 0x4B, 0x6A, 0x6B, 0x6E, 0x6F};
 
-constexpr std::uint8_t kBitMode = 0x02;
-constexpr std::uint8_t kWriteData = 0x10;
-constexpr std::uint8_t kReadData = 0x20;
-constexpr std::uint8_t kWriteTms = 0x40;
-
 bool Has(Chips chips, std::uint32_t deviceType) {
-  const bool highSpeed = deviceType == d2xx::kType2232H || deviceType == d2xx::kType4232H ||
-                         deviceType == d2xx::kType232H;
   switch (chips) {
     case Chips::AllMpsse: return true;
-    case Chips::HighSpeed: return highSpeed;
+    case Chips::HighSpeed: return IsHighSpeedChip(deviceType);
     case Chips::Ft232h: return deviceType == d2xx::kType232H;
   }
   return false;
@@ -67,11 +60,15 @@ bool Has(Chips chips, std::uint32_t deviceType) {
 
 }  // namespace
 
+bool IsHighSpeedChip(std::uint32_t deviceType) {
+  return deviceType == d2xx::kType2232H || deviceType == d2xx::kType4232H || deviceType == d2xx::kType232H;
+}
+
 MpsseOpcode DecodeMpsseOpcode(std::uint8_t opcode, std::uint32_t deviceType) {
   if ((opcode & 0x80) == 0) {
     // FTDI's note on bad commands: only an opcode with bit 7 set is answered with 0xFA.
-    if ((opcode & kWriteTms) == 0 && (opcode & (kWriteData | kReadData)) != 0) {
-      return {MpsseCommand::ShiftData, (opcode & kBitMode) != 0 ? 2u : 3u};
+    if ((opcode & shift::kWriteTms) == 0 && (opcode & (shift::kWriteData | shift::kReadData)) != 0) {
+      return {MpsseCommand::ShiftData, (opcode & shift::kBitMode) != 0 ? 2u : 3u};
     }
     if (std::ranges::find(kTmsOpcodes, opcode) != kTmsOpcodes.end()) return {MpsseCommand::ShiftTms, 3};
     return {MpsseCommand::Ignored, 1};

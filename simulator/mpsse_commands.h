@@ -30,6 +30,17 @@ enum class MpsseCommand {
   BadCommand,    // bit 7 set and unknown to the chip: answered with 0xFA and the opcode
 };
 
+// Opcode bits of the shifting commands.
+namespace shift {
+inline constexpr std::uint8_t kWriteOnFalling = 0x01;
+inline constexpr std::uint8_t kBitMode = 0x02;
+inline constexpr std::uint8_t kReadOnFalling = 0x04;
+inline constexpr std::uint8_t kLsbFirst = 0x08;
+inline constexpr std::uint8_t kWriteData = 0x10;
+inline constexpr std::uint8_t kReadData = 0x20;
+inline constexpr std::uint8_t kWriteTms = 0x40;
+}  // namespace shift
+
 struct MpsseOpcode {
   MpsseCommand command;
   std::size_t header;  // the opcode and its fixed parameter bytes (without the data of a write)
@@ -38,5 +49,8 @@ struct MpsseOpcode {
 };
 
 MpsseOpcode DecodeMpsseOpcode(std::uint8_t opcode, std::uint32_t deviceType);
+
+// The FT2232H, FT4232H and FT232H: a 60 MHz MPSSE core and the high-speed commands.
+bool IsHighSpeedChip(std::uint32_t deviceType);
 
 }  // namespace sim

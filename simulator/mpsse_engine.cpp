@@ -1,22 +1,14 @@
 #include "simulator/mpsse_engine.h"
 
-#include <algorithm>
-
 #include "simulator/mpsse_commands.h"
 #include "simulator/spi_pins.h"
 
 namespace sim {
 namespace {
 
-constexpr std::uint8_t kBadCommand = 0xFA;
+using namespace shift;
 
-// Opcode bits of the data-shifting commands 0x10-0x3F and the TMS commands.
-constexpr std::uint8_t kWriteOnFalling = 0x01;
-constexpr std::uint8_t kBitMode = 0x02;
-constexpr std::uint8_t kReadOnFalling = 0x04;
-constexpr std::uint8_t kLsbFirst = 0x08;
-constexpr std::uint8_t kWriteData = 0x10;
-constexpr std::uint8_t kReadData = 0x20;
+constexpr std::uint8_t kBadCommand = 0xFA;
 
 // GPIOL1, the level the wait commands watch; nothing on the adapter drives it.
 constexpr std::uint8_t kGpiol1 = 0x20;
@@ -45,13 +37,8 @@ void MpsseEngine::Reset() {
 }
 
 double MpsseEngine::ClockHz() const {
-  const double base = SupportsHighSpeedCommands() && !divideBy5_ ? 60e6 : 12e6;
+  const double base = IsHighSpeedChip(deviceType_) && !divideBy5_ ? 60e6 : 12e6;
   return base / (2.0 * (divisor_ + 1.0));
-}
-
-bool MpsseEngine::SupportsHighSpeedCommands() const {
-  return deviceType_ == d2xx::kType2232H || deviceType_ == d2xx::kType4232H ||
-         deviceType_ == d2xx::kType232H;
 }
 
 std::uint8_t MpsseEngine::LowPins() const {

@@ -52,7 +52,6 @@ class MpsseEngine {
   // Time a GPIO or set-up command takes.
   void Command();
   void BadCommand(std::uint8_t opcode, Result& result) const;
-  bool SupportsHighSpeedCommands() const;
   std::uint8_t LowPins() const;
   bool Gpiol1() const;
   void DriveSlave();

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "simulator/morva_module.h"
+#include "simulator/mpsse_commands.h"
 #include "simulator/taliq_chip.h"
 
 namespace sim {
@@ -28,10 +29,6 @@ std::unique_ptr<ChipModel> MakeChip(const ChannelSetup& setup, const Clock& cloc
       break;
   }
   return nullptr;
-}
-
-bool IsHighSpeed(std::uint32_t type) {
-  return type == d2xx::kType2232H || type == d2xx::kType4232H || type == d2xx::kType232H;
 }
 
 double Now() { return SteadySeconds(); }
@@ -348,7 +345,7 @@ d2xx::Status SimulatedChannel::SetBitMode(std::uint64_t opening, std::uint8_t pi
 d2xx::Status SimulatedChannel::SetBaudRate(std::uint64_t opening, std::uint32_t baudRate) {
   std::lock_guard lock(mutex_);
   if (!IsCurrent(opening)) return d2xx::kIoError;
-  const std::uint32_t maximum = IsHighSpeed(deviceType_) ? 12'000'000 : 3'000'000;
+  const std::uint32_t maximum = IsHighSpeedChip(deviceType_) ? 12'000'000 : 3'000'000;
   if (baudRate < 183 || baudRate > maximum) return d2xx::kInvalidBaudRate;
   Advance(Now());
   baudRate_ = baudRate;

@@ -458,7 +458,9 @@ TEST_F(Sarnixctl, RecordHandlesAFaultThatSetsInWhileRecording) {
     const ProgramRun run = Run({"--trace", trace, "record", "--channel", "A", "--samples", "400"}, c.scenario);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-    if (c.exitStatus == 0) EXPECT_GE(std::stoi(Field(run, "samples")), 400);
+    if (c.exitStatus == 0) {
+      EXPECT_GE(std::stoi(Field(run, "samples")), 400);
+    }
 
     int sampleBlocks = 0, sampleAnswers = 0;
     std::ifstream file(trace);
