@@ -208,12 +208,13 @@ std::size_t MpsseEngine::ClockTms(std::uint8_t opcode, Result& result) {
   SetLowPin(pins::kDataOut, (data & kTmsDataOutBit) != 0);
   std::uint8_t in = 0;
   for (int bit = 0; bit < bits; ++bit) {
+    // TMS on the chip-select pin frames SPI words: each edge comes at its own time.
+    bus_.Advance((threePhase_ ? 1.5 : 1.0) / ClockHz());
     const bool sampled =
         ClockBit(pins::kChipSelect, ((data >> bit) & 1) != 0, opcode & kWriteOnFalling, opcode & kReadOnFalling);
     in = static_cast<std::uint8_t>((in >> 1) | (sampled ? 0x80 : 0));
   }
   if (opcode & kReadData) result.answer.push_back(in);
-  bus_.Advance(bits * (threePhase_ ? 1.5 : 1.0) / ClockHz());
   return 3;
 }
 
