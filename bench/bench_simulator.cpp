@@ -35,13 +35,14 @@ Bytes MeasurementBlock() {
 
 struct Bus {
   sim::TaliqChip chip{sim::TaliqChip::Variant::Taliq, sim::ChannelWith(sim::ChipKind::Taliq), sim::SteadyClock()};
-  sim::SpiSlave slave{&chip};
+  sim::BusClock clock;
+  sim::SpiSlave slave{&chip, clock, sim::ChannelSetup{}.rd0FetchSeconds};
   Bus() { chip.PowerOn(); }
 };
 
 void MpsseMeasurementBlock(benchmark::State& state) {
   Bus bus;
-  sim::MpsseEngine engine(bus.slave, 6, 12.5e6);
+  sim::MpsseEngine engine(bus.slave, bus.clock, 6, 12.5e6);
   engine.Reset();
   const Bytes block = MeasurementBlock();
   for (auto _ : state) benchmark::DoNotOptimize(engine.Execute(block.data(), block.size()));
@@ -65,7 +66,7 @@ void BitBangWordStreams(benchmark::State& state) {
   std::vector<std::uint8_t> samples;
   for (auto _ : state) {
     samples.clear();
-    engine.Write(streams.data(), streams.size(), samples);
+    for (const std::uint8_t byte : streams) samples.push_back(engine.Drive(byte));
     benchmark::DoNotOptimize(samples.data());
   }
 }

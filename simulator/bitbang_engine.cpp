@@ -28,13 +28,10 @@ void BitBangEngine::DriveSlave() {
   slave_.Drive((levels & pins::kChipSelect) != 0, (levels & pins::kClock) != 0, (levels & pins::kDataOut) != 0);
 }
 
-void BitBangEngine::Write(const std::uint8_t* data, std::size_t size,
-                          std::vector<std::uint8_t>& samples) {
-  for (std::size_t i = 0; i < size; ++i) {
-    latch_ = data[i];
-    DriveSlave();
-    samples.push_back(Sample());
-  }
+std::uint8_t BitBangEngine::Drive(std::uint8_t byte) {
+  latch_ = byte;
+  DriveSlave();
+  return Sample();
 }
 
 }  // namespace sim

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "simulator/spi_slave.h"
 
@@ -18,8 +17,8 @@ class BitBangEngine {
   // Leaving it: the pins return to the serial port's idle levels (chip select floats high).
   void Leave();
 
-  // Drives the pins with each byte in turn; appends the pin sample each byte produced.
-  void Write(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& samples);
+  // Drives the pins with one written byte; returns the pin sample it produces.
+  std::uint8_t Drive(std::uint8_t byte);
   // The pins as they are now, for the samples taken while no byte is written.
   std::uint8_t Sample() const;
 

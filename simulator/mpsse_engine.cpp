@@ -1,33 +1,27 @@
 #include "simulator/mpsse_engine.h"
 
-#include <algorithm>
-
+#include "simulator/mpsse_commands.h"
 #include "simulator/spi_pins.h"
 
 namespace sim {
 namespace {
 
+using namespace shift;
+
 constexpr std::uint8_t kBadCommand = 0xFA;
 
-// Opcode bits of the data-clocking commands 0x10-0x3F.
-constexpr std::uint8_t kWriteOnFalling = 0x01;
-constexpr std::uint8_t kBitMode = 0x02;
-constexpr std::uint8_t kReadOnFalling = 0x04;
-constexpr std::uint8_t kLsbFirst = 0x08;
-constexpr std::uint8_t kWriteData = 0x10;
-constexpr std::uint8_t kReadData = 0x20;
+// GPIOL1, the level the wait commands watch; nothing on the adapter drives it.
+constexpr std::uint8_t kGpiol1 = 0x20;
+// A TMS command holds the data output at bit 7 of its data byte.
+constexpr std::uint8_t kTmsDataOutBit = 0x80;
 
 // A GPIO or set-up command keeps the engine busy for a few cycles of its 60 MHz core.
 constexpr double kCommandSeconds = 5.0 / 60e6;
 
-bool IsDataClockCommand(std::uint8_t opcode) {
-  return (opcode & 0xC0) == 0 && (opcode & (kWriteData | kReadData)) != 0;
-}
-
 }  // namespace
 
-MpsseEngine::MpsseEngine(SpiSlave& slave, std::uint32_t deviceType, double maxSlaveClockHz)
-    : slave_(slave), deviceType_(deviceType), maxSlaveClockHz_(maxSlaveClockHz) {}
+MpsseEngine::MpsseEngine(SpiSlave& slave, BusClock& bus, std::uint32_t deviceType, double maxSlaveClockHz)
+    : slave_(slave), bus_(bus), deviceType_(deviceType), maxSlaveClockHz_(maxSlaveClockHz) {}
 
 void MpsseEngine::Reset() {
   input_.clear();
@@ -43,13 +37,8 @@ void MpsseEngine::Reset() {
 }
 
 double MpsseEngine::ClockHz() const {
-  const double base = SupportsHighSpeedCommands() && !divideBy5_ ? 60e6 : 12e6;
+  const double base = IsHighSpeedChip(deviceType_) && !divideBy5_ ? 60e6 : 12e6;
   return base / (2.0 * (divisor_ + 1.0));
-}
-
-bool MpsseEngine::SupportsHighSpeedCommands() const {
-  return deviceType_ == d2xx::kType2232H || deviceType_ == d2xx::kType4232H ||
-         deviceType_ == d2xx::kType232H;
 }
 
 std::uint8_t MpsseEngine::LowPins() const {
@@ -62,10 +51,19 @@ std::uint8_t MpsseEngine::LowPins() const {
   return levels;
 }
 
+bool MpsseEngine::Gpiol1() const { return (LowPins() & kGpiol1) != 0; }
+
 void MpsseEngine::DriveSlave() {
   const std::uint8_t levels = LowPins();
   slave_.Drive((levels & pins::kChipSelect) != 0, (levels & pins::kClock) != 0, (levels & pins::kDataOut) != 0);
 }
+
+void MpsseEngine::SetLowPin(std::uint8_t pin, bool level) {
+  lowValue_ = static_cast<std::uint8_t>(level ? lowValue_ | pin : lowValue_ & ~pin);
+  DriveSlave();
+}
+
+void MpsseEngine::Command() { bus_.Advance(kCommandSeconds); }
 
 MpsseEngine::Result MpsseEngine::Execute(const std::uint8_t* data, std::size_t size) {
   input_.insert(input_.end(), data, data + size);
@@ -85,90 +83,88 @@ void MpsseEngine::BadCommand(std::uint8_t opcode, Result& result) const {
 
 std::size_t MpsseEngine::ExecuteOne(Result& result) {
   const std::uint8_t opcode = input_[0];
-  const std::size_t available = input_.size();
-  if (IsDataClockCommand(opcode)) return Clock(opcode, result);
+  const MpsseOpcode decoded = DecodeMpsseOpcode(opcode, deviceType_);
+  if (input_.size() < decoded.header) return 0;
+  auto parameter16 = [&] { return static_cast<std::size_t>(input_[1] | (input_[2] << 8)); };
 
-  auto needs = [&](std::size_t count) { return available >= count; };
-  const bool highSpeed = SupportsHighSpeedCommands();
-  switch (opcode) {
-    case 0x80:  // set low GPIO byte: value, direction
-    case 0x82:  // set high GPIO byte
-      if (!needs(3)) return 0;
-      if (opcode == 0x80) {
-        lowValue_ = input_[1];
-        lowDirection_ = input_[2];
-        DriveSlave();
-      } else {
-        highValue_ = input_[1];
-        highDirection_ = input_[2];
-      }
-      result.busSeconds += kCommandSeconds;
-      return 3;
-    case 0x81:
+  switch (decoded.command) {
+    case MpsseCommand::ShiftData:
+      return Clock(opcode, result);
+    case MpsseCommand::ShiftTms:
+      return ClockTms(opcode, result);
+    case MpsseCommand::SetLowByte:
+      Command();
+      lowValue_ = input_[1];
+      lowDirection_ = input_[2];
+      DriveSlave();
+      break;
+    case MpsseCommand::SetHighByte:
+      Command();
+      highValue_ = input_[1];
+      highDirection_ = input_[2];
+      break;
+    case MpsseCommand::ReadLowByte:
+      Command();
       result.answer.push_back(LowPins());
-      result.busSeconds += kCommandSeconds;
-      return 1;
-    case 0x83:
+      break;
+    case MpsseCommand::ReadHighByte:
+      Command();
       result.answer.push_back(static_cast<std::uint8_t>((highValue_ & highDirection_) | ~highDirection_));
-      result.busSeconds += kCommandSeconds;
-      return 1;
-    case 0x84:
-    case 0x85:
-      loopback_ = opcode == 0x84;
-      return 1;
-    case 0x86:
-      if (!needs(3)) return 0;
-      divisor_ = static_cast<std::uint16_t>(input_[1] | (input_[2] << 8));
-      return 3;
-    case 0x87:
+      break;
+    case MpsseCommand::LoopBack:
+      loopback_ = decoded.on;
+      break;
+    case MpsseCommand::SetDivisor:
+      divisor_ = static_cast<std::uint16_t>(parameter16());
+      break;
+    case MpsseCommand::SendImmediate:
       result.sendImmediate = true;
-      return 1;
-    case 0x8E:
-    case 0x8F:
-      return ClockWithoutData(opcode, result);
-    case 0x8A:
-    case 0x8B:
-      if (!highSpeed) break;
-      divideBy5_ = opcode == 0x8B;
-      return 1;
-    case 0x8C:
-    case 0x8D:
-      if (!highSpeed) break;
-      threePhase_ = opcode == 0x8C;
-      return 1;
-    case 0x96:
-    case 0x97:  // adaptive clocking needs a return clock the SPI bus does not have: no effect here
-      if (!highSpeed) break;
-      return 1;
-    default:
-      // Not emulated: JTAG TMS commands and the wait-on-GPIO commands, which the bridges never use.
+      break;
+    case MpsseCommand::WaitForGpio:
+    case MpsseCommand::ClockUntilGpio:
+      // The pin can only change by a later command, so a level that is not there now never comes.
+      if (Gpiol1() != decoded.on) return 0;
+      Command();
+      break;
+    case MpsseCommand::DivideBy5:
+      divideBy5_ = decoded.on;
+      break;
+    case MpsseCommand::ThreePhase:
+      threePhase_ = decoded.on;
+      break;
+    case MpsseCommand::ClockBits:
+      ClockWithoutData(input_[1] + 1u, std::nullopt);
+      break;
+    case MpsseCommand::ClockBytes:
+      ClockWithoutData((parameter16() + 1u) * 8u, std::nullopt);
+      break;
+    case MpsseCommand::ClockBytesUntilGpio:
+      ClockWithoutData((parameter16() + 1u) * 8u, decoded.on);
+      break;
+    case MpsseCommand::Adaptive:  // needs a return clock the SPI bus does not have: no effect here
+    case MpsseCommand::OpenDrain:  // the SPI lines have pull-ups: the levels stay the same
+    case MpsseCommand::Ignored:
+      break;
+    case MpsseCommand::BadCommand:
+      BadCommand(opcode, result);
       break;
   }
-  BadCommand(opcode, result);
-  return 1;
+  return decoded.header;
 }
 
-bool MpsseEngine::ClockBit(bool dataBit, bool writeOnFalling, bool readOnFalling) {
+bool MpsseEngine::ClockBit(std::uint8_t pin, bool level, bool writeOnFalling, bool readOnFalling) {
   const bool idleHigh = (lowValue_ & pins::kClock) != 0;
   const bool writeAtLeadingEdge = writeOnFalling == idleHigh;
   const bool readAtLeadingEdge = readOnFalling == idleHigh;
-  auto setData = [&] {
-    lowValue_ = static_cast<std::uint8_t>(dataBit ? lowValue_ | pins::kDataOut : lowValue_ & ~pins::kDataOut);
-    DriveSlave();
-  };
   auto sample = [&] { return (LowPins() & pins::kDataIn) != 0; };
-  auto setClock = [&](bool high) {
-    lowValue_ = static_cast<std::uint8_t>(high ? lowValue_ | pins::kClock : lowValue_ & ~pins::kClock);
-    DriveSlave();
-  };
 
   bool input = false;
-  if (!writeAtLeadingEdge) setData();
+  if (!writeAtLeadingEdge) SetLowPin(pin, level);
   if (readAtLeadingEdge) input = sample();
-  setClock(!idleHigh);
-  if (writeAtLeadingEdge) setData();
+  SetLowPin(pins::kClock, !idleHigh);
+  if (writeAtLeadingEdge) SetLowPin(pin, level);
   if (!readAtLeadingEdge) input = sample();
-  setClock(idleHigh);
+  SetLowPin(pins::kClock, idleHigh);
   return input;
 }
 
@@ -178,7 +174,6 @@ std::size_t MpsseEngine::Clock(std::uint8_t opcode, Result& result) {
   const bool reading = (opcode & kReadData) != 0;
   const bool lsbFirst = (opcode & kLsbFirst) != 0;
   const std::size_t header = bitMode ? 2 : 3;
-  if (input_.size() < header) return 0;
   const std::size_t count = bitMode ? input_[1] + 1u : (input_[1] | (input_[2] << 8)) + 1u;
   const std::size_t dataBytes = writing ? (bitMode ? 1 : count) : 0;
   if (input_.size() < header + dataBytes) return 0;
@@ -193,27 +188,43 @@ std::size_t MpsseEngine::Clock(std::uint8_t opcode, Result& result) {
     for (int bit = 0; bit < bitsPerByte; ++bit) {
       const int position = lsbFirst ? bit : 7 - bit;
       const bool dataBit = writing ? ((out >> position) & 1) != 0 : dataOutIdle;
-      const bool sampled = ClockBit(dataBit, opcode & kWriteOnFalling, opcode & kReadOnFalling);
+      const bool sampled = ClockBit(pins::kDataOut, dataBit, opcode & kWriteOnFalling, opcode & kReadOnFalling);
       in = lsbFirst ? static_cast<std::uint8_t>((in >> 1) | (sampled ? 0x80 : 0))
                     : static_cast<std::uint8_t>((in << 1) | (sampled ? 1 : 0));
     }
     if (reading) result.answer.push_back(in);
   }
   const double periods = static_cast<double>(bytes) * bitsPerByte * (threePhase_ ? 1.5 : 1.0);
-  result.busSeconds += periods / ClockHz();
+  bus_.Advance(periods / ClockHz());
   return header + dataBytes;
 }
 
-std::size_t MpsseEngine::ClockWithoutData(std::uint8_t opcode, Result& result) {
-  const bool inBytes = opcode == 0x8F;
-  const std::size_t header = inBytes ? 3 : 2;
-  if (input_.size() < header) return 0;
-  const std::size_t pulses =
-      inBytes ? ((input_[1] | (input_[2] << 8)) + 1u) * 8u : input_[1] + 1u;
+std::size_t MpsseEngine::ClockTms(std::uint8_t opcode, Result& result) {
+  // Length n - 1 in bits 2-0; the TMS bits go out LSB first, the data input comes in as with the
+  // LSB-first bit commands: from the top of the answer byte down.
+  const int bits = (input_[1] & 0x07) + 1;
+  const std::uint8_t data = input_[2];
+  slave_.SetLate(ClockHz() > maxSlaveClockHz_);
+  SetLowPin(pins::kDataOut, (data & kTmsDataOutBit) != 0);
+  std::uint8_t in = 0;
+  for (int bit = 0; bit < bits; ++bit) {
+    // TMS on the chip-select pin frames SPI words: each edge comes at its own time.
+    bus_.Advance((threePhase_ ? 1.5 : 1.0) / ClockHz());
+    const bool sampled =
+        ClockBit(pins::kChipSelect, ((data >> bit) & 1) != 0, opcode & kWriteOnFalling, opcode & kReadOnFalling);
+    in = static_cast<std::uint8_t>((in >> 1) | (sampled ? 0x80 : 0));
+  }
+  if (opcode & kReadData) result.answer.push_back(in);
+  return 3;
+}
+
+void MpsseEngine::ClockWithoutData(std::size_t pulses, std::optional<bool> until) {
   const bool dataOut = (lowValue_ & pins::kDataOut) != 0;
-  for (std::size_t i = 0; i < pulses; ++i) ClockBit(dataOut, true, false);
-  result.busSeconds += static_cast<double>(pulses) / ClockHz();
-  return header;
+  std::size_t clocked = 0;
+  for (; clocked < pulses && !(until && Gpiol1() == *until); ++clocked) {
+    ClockBit(pins::kDataOut, dataOut, true, false);
+  }
+  bus_.Advance(static_cast<double>(clocked) / ClockHz());
 }
 
 }  // namespace sim

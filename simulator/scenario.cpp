@@ -1,9 +1,12 @@
 #include "simulator/scenario.h"
 
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 namespace sim {
 namespace {
@@ -25,14 +28,13 @@ bool ParseUnsigned(std::string_view text, std::uint64_t& value) {
   return error == std::errc{} && end == text.data() + text.size();
 }
 
+// A finite number in the C locale's notation; "nan", "inf" and trailing text are refused.
 bool ParseDouble(std::string_view text, double& value) {
-  // std::from_chars for double is not available everywhere yet; strtod on a copy is locale-safe
-  // enough for the digits and '.' this format uses.
-  const std::string copy(text);
-  char* end = nullptr;
-  value = std::strtod(copy.c_str(), &end);
-  return !copy.empty() && end == copy.c_str() + copy.size();
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
 }
+
+bool ParseNonNegative(std::string_view text, double& value) { return ParseDouble(text, value) && value >= 0.0; }
 
 bool ParseBool(std::string_view text, bool& value) {
   if (text == "yes" || text == "true" || text == "1") return value = true, true;
@@ -96,49 +98,79 @@ bool SetAdapterKey(std::string_view key, std::string_view value, AdapterSetup& a
     return true;
   }
   if (key == "channel_b") return ParseBool(value, adapter.hasChannelB);
-  if (key == "unplug_at") return ParseDouble(value, adapter.unplugAt);
-  if (key == "replug_after") return ParseDouble(value, adapter.replugAfter);
+  if (key == "unplug_at") return ParseNonNegative(value, adapter.unplugAt);
+  if (key == "replug_after") return ParseNonNegative(value, adapter.replugAfter);
+  return false;
+}
+
+// "fail_read = 4", "drop_answers = yes", "drop_answers_at = 12", "drop_answers_for = 0.5": a time
+// or a duration alone also puts the fault in force.
+bool SetFaultKey(std::string_view key, std::string_view value, FaultSetup& f) {
+  struct Fault {
+    std::string_view name;
+    FaultTime* time;
+    d2xx::Status* status;  // the failing faults' status; null for the others
+  };
+  const Fault faults[] = {
+      {"fail_write", &f.failWrite, &f.failWriteStatus},
+      {"fail_read", &f.failRead, &f.failReadStatus},
+      {"drop_answers", &f.dropAnswers, nullptr},
+      {"silent_chip", &f.silentChip, nullptr},
+  };
+  for (const auto& [name, time, status] : faults) {
+    if (!key.starts_with(name)) continue;
+    const std::string_view suffix = key.substr(name.size());
+    if (suffix == "_at") return time->set = true, ParseNonNegative(value, time->at);
+    if (suffix == "_for") return time->set = true, ParseNonNegative(value, time->seconds);
+    if (!suffix.empty()) return false;
+    if (status == nullptr) return ParseBool(value, time->set);
+    if (!Unsigned(value, *status, 0xFFFFFFFF)) return false;
+    time->set = *status != d2xx::kOk;
+    return true;
+  }
   return false;
 }
 
 bool SetChannelKey(std::string_view key, std::string_view value, ChannelSetup& channel) {
   SignalSetup& s = channel.signal;
   MorvaIdentity& m = channel.morva;
-  FaultSetup& f = channel.faults;
-  const std::pair<std::string_view, double*> numbers[] = {
-      {"speed", &s.speed},
-      {"amplitude_mv", &s.amplitudeMv},
-      {"sin_amplitude_error", &s.sinAmplitudeError},
-      {"cos_amplitude_error", &s.cosAmplitudeError},
-      {"sin_offset_mv", &s.sinOffsetMv},
-      {"cos_offset_mv", &s.cosOffsetMv},
-      {"noise_mv", &s.noiseMv},
-      {"reference_spacing", &s.referenceSpacing},
-      {"max_spi_clock_hz", &channel.maxSpiClockHz},
-      {"temperature_c", &m.temperatureC},
-      {"calibration_seconds", &m.calibrationSeconds},
+  // Offsets, errors, temperatures and the direction of travel may be negative; sizes and times not.
+  const std::tuple<std::string_view, double*, bool> numbers[] = {
+      {"speed", &s.speed, true},
+      {"amplitude_mv", &s.amplitudeMv, false},
+      {"sin_amplitude_error", &s.sinAmplitudeError, true},
+      {"cos_amplitude_error", &s.cosAmplitudeError, true},
+      {"sin_offset_mv", &s.sinOffsetMv, true},
+      {"cos_offset_mv", &s.cosOffsetMv, true},
+      {"noise_mv", &s.noiseMv, false},
+      {"reference_spacing", &s.referenceSpacing, false},
+      {"max_spi_clock_hz", &channel.maxSpiClockHz, false},
+      {"temperature_c", &m.temperatureC, true},
+      {"calibration_seconds", &m.calibrationSeconds, false},
   };
-  for (const auto& [name, field] : numbers) {
-    if (key == name) return ParseDouble(value, *field);
+  for (const auto& [name, field, mayBeNegative] : numbers) {
+    if (key == name) return mayBeNegative ? ParseDouble(value, *field) : ParseNonNegative(value, *field);
   }
   const std::pair<std::string_view, bool*> flags[] = {
       {"in_use", &channel.inUse},
-      {"drop_answers", &f.dropAnswers},
-      {"no_sync_answer", &f.noSyncAnswer},
-      {"silent_chip", &f.silentChip},
+      {"no_sync_answer", &channel.faults.noSyncAnswer},
   };
   for (const auto& [name, field] : flags) {
     if (key == name) return ParseBool(value, *field);
   }
+  if (key == "rd0_fetch_ns") {
+    double nanoseconds = 0.0;
+    if (!ParseNonNegative(value, nanoseconds)) return false;
+    channel.rd0FetchSeconds = nanoseconds * 1e-9;
+    return true;
+  }
   if (key == "chip") return ParseChip(value, channel.chip);
   if (key == "hwa_pins") return Unsigned(value, channel.hwaPins, 15);
-  if (key == "fail_write") return Unsigned(value, f.failWrite, 0xFFFFFFFF);
-  if (key == "fail_read") return Unsigned(value, f.failRead, 0xFFFFFFFF);
   if (key == "app_version") return ParseVersion(value, m.appVersion);
   if (key == "boot_version") return ParseVersion(value, m.bootVersion);
   if (key == "module_serial") return Unsigned(value, m.serialNumber, 0xFFFFFFFF);
   if (key.starts_with("eeprom.")) return ParseEepromBytes(key.substr(7), value, channel);
-  return false;
+  return SetFaultKey(key, value, channel.faults);
 }
 
 }  // namespace
@@ -199,6 +231,11 @@ bool ParseScenario(std::string_view text, Scenario& scenario, std::string& error
 }
 
 bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& error) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    error = "the scenario file " + path + " is a folder";
+    return false;
+  }
   std::ifstream file(path);
   if (!file) {
     error = "cannot open the scenario file " + path;

@@ -26,13 +26,25 @@ struct SignalSetup {
   double referenceSpacing = 64.0;   // signal periods between reference marks; 0: no reference mark
 };
 
-// Faults a channel shows from the start; the same are available at run time.
+// When a scenario's fault is in force: from `at` seconds after the start, for `seconds`
+// (negative: to the end).
+struct FaultTime {
+  bool set = false;
+  double at = 0.0;
+  double seconds = -1.0;
+
+  bool ActiveAt(double elapsed) const { return set && elapsed >= at && (seconds < 0.0 || elapsed < at + seconds); }
+};
+
+// Faults a channel shows at the times the scenario gives; the same are available at run time.
 struct FaultSetup {
-  d2xx::Status failWrite = d2xx::kOk;  // status every write returns
-  d2xx::Status failRead = d2xx::kOk;   // status every read returns
-  bool dropAnswers = false;            // answers are lost: reads end short after the time-out
-  bool noSyncAnswer = false;           // the MPSSE does not answer unknown opcodes
-  bool silentChip = false;             // the chip never drives its data output
+  FaultTime failWrite;                          // writes fail with `failWriteStatus`
+  FaultTime failRead;                           // reads fail with `failReadStatus`
+  FaultTime dropAnswers;                        // answers are lost: reads end short after the time-out
+  FaultTime silentChip;                         // the chip neither answers nor takes words
+  d2xx::Status failWriteStatus = d2xx::kIoError;
+  d2xx::Status failReadStatus = d2xx::kIoError;
+  bool noSyncAnswer = false;                    // the MPSSE does not answer unknown opcodes
 };
 
 struct MorvaIdentity {
@@ -47,6 +59,9 @@ struct ChannelSetup {
   ChipKind chip = ChipKind::None;
   std::uint8_t hwaPins = 0;            // hardware address strapped on the chip's pins
   double maxSpiClockHz = 12.5e6;       // above this clock the chip's answers arrive one bit late
+  // Bus time from the end of an RD0 word until the holding register is loaded; the program's
+  // default wait of 22 pauses after the word just covers it.
+  double rd0FetchSeconds = 1.8e-6;
   SignalSetup signal;
   MorvaIdentity morva;
   std::map<std::uint8_t, std::uint8_t> eeprom;  // EEPROM bytes that differ from the factory image

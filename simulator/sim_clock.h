@@ -1,6 +1,7 @@
-// Time source of the emulated adapter: seconds since an arbitrary start.
+// Time sources of the emulated adapter: seconds since an arbitrary start.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -15,5 +16,21 @@ inline double SteadySeconds() {
 }
 
 inline Clock SteadyClock() { return &SteadySeconds; }
+
+// The time of one channel's pins, on the wall clock. The bridge runs what it is given one thing
+// after another, so the pins may be busy into the future: a write that arrives earlier waits for
+// them, and whatever it produces comes later.
+class BusClock {
+ public:
+  double Now() const { return time_; }
+  // Work arriving at wall time `now` starts once the pins are free.
+  void StartAt(double now) { time_ = std::max(time_, now); }
+  void Advance(double seconds) { time_ += seconds; }
+  // A reset of the engine ends whatever was still running on the pins.
+  void Restart(double now) { time_ = now; }
+
+ private:
+  double time_ = 0.0;
+};
 
 }  // namespace sim

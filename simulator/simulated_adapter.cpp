@@ -42,19 +42,19 @@ bool SimulatedAdapter::IsPlugged() const {
   return plugged_;
 }
 
-void SimulatedAdapter::ApplySchedule(double now) {
-  if (!scheduledUnplugDone_ && setup_.unplugAt >= 0.0 && now >= setup_.unplugAt) {
+void SimulatedAdapter::ApplySchedule(double elapsed) {
+  if (!scheduledUnplugDone_ && setup_.unplugAt >= 0.0 && elapsed >= setup_.unplugAt) {
     scheduledUnplugDone_ = true;
     Unplug();
     std::lock_guard lock(mutex_);
-    unpluggedSince_ = now;
+    unpluggedSince_ = elapsed;
   }
   double since;
   {
     std::lock_guard lock(mutex_);
     since = unpluggedSince_;
   }
-  if (since >= 0.0 && setup_.replugAfter >= 0.0 && now >= since + setup_.replugAfter) Replug();
+  if (since >= 0.0 && setup_.replugAfter >= 0.0 && elapsed >= since + setup_.replugAfter) Replug();
 }
 
 }  // namespace sim

@@ -31,8 +31,8 @@ class SimulatedAdapter {
   void Replug();
   bool IsPlugged() const;
 
-  // Carries out the scenario's unplug/replug schedule up to `now` (seconds on the adapter's clock).
-  void ApplySchedule(double now);
+  // Carries out the scenario's unplug/replug schedule up to `elapsed` seconds after the start.
+  void ApplySchedule(double elapsed);
 
  private:
   const AdapterSetup setup_;

@@ -26,7 +26,8 @@ void CopyText(char* field, std::size_t size, const std::string& text) {
 
 }  // namespace
 
-SimulatedBackend::SimulatedBackend(const Scenario& scenario, Clock clock) : clock_(std::move(clock)) {
+SimulatedBackend::SimulatedBackend(const Scenario& scenario, Clock clock)
+    : clock_(std::move(clock)), startedAt_(clock_()) {
   for (const auto& setup : scenario.adapters) {
     adapters_.push_back(std::make_unique<SimulatedAdapter>(setup, tap_, clock_));
   }
@@ -42,8 +43,8 @@ SimulatedBackend::~SimulatedBackend() = default;
 
 void SimulatedBackend::RunSchedule(std::stop_token stop) {
   while (!stop.stop_requested()) {
-    const double now = clock_();
-    for (auto& adapter : adapters_) adapter->ApplySchedule(now);
+    const double elapsed = clock_() - startedAt_;
+    for (auto& adapter : adapters_) adapter->ApplySchedule(elapsed);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

@@ -37,6 +37,7 @@ class SimulatedBackend : public d2xx::Backend {
   void RunSchedule(std::stop_token stop);
 
   Clock clock_;
+  const double startedAt_;  // the scenario's times count from here
   BusTap tap_;
   std::vector<std::unique_ptr<SimulatedAdapter>> adapters_;
   std::jthread scheduler_;

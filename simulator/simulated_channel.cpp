@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "simulator/morva_module.h"
+#include "simulator/mpsse_commands.h"
 #include "simulator/taliq_chip.h"
 
 namespace sim {
@@ -28,10 +29,6 @@ std::unique_ptr<ChipModel> MakeChip(const ChannelSetup& setup, const Clock& cloc
       break;
   }
   return nullptr;
-}
-
-bool IsHighSpeed(std::uint32_t type) {
-  return type == d2xx::kType2232H || type == d2xx::kType4232H || type == d2xx::kType232H;
 }
 
 double Now() { return SteadySeconds(); }
@@ -83,15 +80,12 @@ SimulatedChannel::SimulatedChannel(char letter, std::uint32_t deviceType, const 
       setup_(setup),
       tap_(tap),
       clock_(std::move(clock)),
+      startedAt_(clock_()),
       chip_(MakeChip(setup, clock_)),
-      slave_(chip_.get()),
-      mpsse_(slave_, deviceType, setup.maxSpiClockHz),
+      slave_(chip_.get(), bus_, setup.rd0FetchSeconds),
+      mpsse_(slave_, bus_, deviceType, setup.maxSpiClockHz),
       bitbang_(slave_) {
-  if (setup.faults.failWrite != d2xx::kOk) FailWrites(setup.faults.failWrite);
-  if (setup.faults.failRead != d2xx::kOk) FailReads(setup.faults.failRead);
-  if (setup.faults.dropAnswers) DropAnswers();
   SetSyncAnswer(!setup.faults.noSyncAnswer);
-  SetChipSilent(setup.faults.silentChip);
   PowerOn();
 }
 
@@ -109,6 +103,7 @@ d2xx::Status SimulatedChannel::Open(std::shared_ptr<SimulatedChannel> self,
   readTimeoutMs_ = 0;
   pending_.clear();
   received_.clear();
+  bus_.Restart(Now());
   port = std::make_unique<SimulatedPort>(std::move(self), opening_);
   return d2xx::kOk;
 }
@@ -150,7 +145,24 @@ void SimulatedChannel::SetSyncAnswer(bool answers) {
 
 void SimulatedChannel::SetChipSilent(bool silent) {
   std::lock_guard lock(mutex_);
-  slave_.SetSilent(silent);
+  chipSilent_ = silent;
+  ApplyChipSilence();
+}
+
+void SimulatedChannel::ApplyChipSilence() {
+  slave_.SetSilent(chipSilent_ || setup_.faults.silentChip.ActiveAt(Elapsed()));
+}
+
+d2xx::Status SimulatedChannel::Failure(Fault& runtime, const FaultTime& scheduled, d2xx::Status scheduledStatus) {
+  if (const d2xx::Status status = runtime.Take(); status != d2xx::kOk) return status;
+  return scheduled.ActiveAt(Elapsed()) ? scheduledStatus : d2xx::kOk;
+}
+
+bool SimulatedChannel::TakeAnswerLoss() {
+  if (setup_.faults.dropAnswers.ActiveAt(Elapsed())) return true;
+  if (dropAnswerCount_ == 0) return false;
+  if (dropAnswerCount_ > 0) --dropAnswerCount_;
+  return true;
 }
 
 std::uint8_t SimulatedChannel::BitMode() const {
@@ -192,6 +204,7 @@ void SimulatedChannel::ReleasePins() {
 void SimulatedChannel::ResetEngines() {
   pending_.clear();
   received_.clear();
+  bus_.Restart(Now());
   mpsse_.DropPartialCommand();
   bitMode_ = d2xx::kBitModeReset;
   ReleasePins();
@@ -213,29 +226,31 @@ std::size_t SimulatedChannel::ReceiveFifoSize() const {
 }
 
 void SimulatedChannel::QueueAnswer(const std::vector<std::uint8_t>& bytes, double readyAt) {
-  if (bytes.empty()) return;
-  if (dropAnswerCount_ != 0) {
-    if (dropAnswerCount_ > 0) --dropAnswerCount_;
-    return;
-  }
+  if (bytes.empty() || TakeAnswerLoss()) return;
   // The USB pipe delivers in order: nothing overtakes what was produced before it.
   if (!pending_.empty()) readyAt = std::max(readyAt, pending_.back().readyAt);
   for (const std::uint8_t byte : bytes) pending_.push_back({byte, readyAt});
 }
 
 void SimulatedChannel::Advance(double now) {
+  const bool bitBang = bitMode_ == d2xx::kBitModeAsyncBitBang;
+  auto room = [&] { return ReceiveFifoSize() > received_.size() ? ReceiveFifoSize() - received_.size() : 0; };
   while (!pending_.empty() && pending_.front().readyAt <= now) {
-    received_.push_back(pending_.front().value);
+    // A pin sample taken while the receive FIFO is full is not taken at all.
+    if (!bitBang || room() > 0) received_.push_back(pending_.front().value);
     pending_.pop_front();
   }
-  if (bitMode_ != d2xx::kBitModeAsyncBitBang || !pending_.empty()) return;
-  // While nothing is written the bridge keeps sampling the held pins until its FIFO is full.
+  if (!bitBang || !pending_.empty() || bus_.Now() >= now) return;
+  // While nothing is written the bridge keeps sampling the held pins, pausing while its FIFO is full.
   const double step = SecondsPerPinSample();
-  const auto due = static_cast<std::size_t>((now - lastIdleSampleAt_) / step);
-  const std::size_t room = ReceiveFifoSize() > received_.size() ? ReceiveFifoSize() - received_.size() : 0;
-  const std::size_t count = std::min(due, room);
+  const auto due = static_cast<std::size_t>((now - bus_.Now()) / step);
+  const std::size_t count = std::min(due, room());
   received_.insert(received_.end(), count, bitbang_.Sample());
-  lastIdleSampleAt_ = count == due ? lastIdleSampleAt_ + static_cast<double>(count) * step : now;
+  if (count == due) {
+    bus_.Advance(static_cast<double>(count) * step);
+  } else {
+    bus_.StartAt(now);
+  }
 }
 
 d2xx::Status SimulatedChannel::Close(std::uint64_t opening) {
@@ -260,7 +275,7 @@ d2xx::Status SimulatedChannel::Purge(std::uint64_t opening, std::uint32_t mask) 
   if (mask & d2xx::kPurgeRx) {
     pending_.clear();
     received_.clear();
-    lastIdleSampleAt_ = Now();
+    bus_.StartAt(Now());
   }
   if (mask & d2xx::kPurgeTx) mpsse_.DropPartialCommand();
   return d2xx::kOk;
@@ -312,15 +327,16 @@ d2xx::Status SimulatedChannel::SetBitMode(std::uint64_t opening, std::uint8_t pi
       break;
     case d2xx::kBitModeAsyncBitBang:
       Advance(Now());
-      lastIdleSampleAt_ = Now();
+      bus_.StartAt(Now());
       bitbang_.Enter(pinMask);
       break;
     case d2xx::kBitModeMpsse:
       if (deviceType_ == d2xx::kType232R) return d2xx::kInvalidParameter;  // no MPSSE on this chip
+      bus_.Restart(Now());
       mpsse_.Reset();
       break;
     default:
-      return d2xx::kInvalidParameter;  // synchronous, FIFO and CBUS modes are not emulated
+      return d2xx::kInvalidParameter;  // synchronous bit-bang, FIFO and CBUS modes are not emulated
   }
   bitMode_ = mode;
   return d2xx::kOk;
@@ -329,7 +345,7 @@ d2xx::Status SimulatedChannel::SetBitMode(std::uint64_t opening, std::uint8_t pi
 d2xx::Status SimulatedChannel::SetBaudRate(std::uint64_t opening, std::uint32_t baudRate) {
   std::lock_guard lock(mutex_);
   if (!IsCurrent(opening)) return d2xx::kIoError;
-  const std::uint32_t maximum = IsHighSpeed(deviceType_) ? 12'000'000 : 3'000'000;
+  const std::uint32_t maximum = IsHighSpeedChip(deviceType_) ? 12'000'000 : 3'000'000;
   if (baudRate < 183 || baudRate > maximum) return d2xx::kInvalidBaudRate;
   Advance(Now());
   baudRate_ = baudRate;
@@ -341,27 +357,29 @@ d2xx::Status SimulatedChannel::Write(std::uint64_t opening, const std::uint8_t* 
   std::lock_guard lock(mutex_);
   written = 0;
   if (!IsCurrent(opening)) return d2xx::kIoError;
-  if (const d2xx::Status fault = writeFault_.Take(); fault != d2xx::kOk) return fault;
+  const FaultSetup& faults = setup_.faults;
+  if (const d2xx::Status fault = Failure(writeFault_, faults.failWrite, faults.failWriteStatus); fault != d2xx::kOk) {
+    return fault;
+  }
   tap_.Record(letter_, 'W', data, size);
   const double now = Now();
   Advance(now);
+  ApplyChipSilence();
+  // The pins carry on from where the previous writes left them.
+  bus_.StartAt(now);
   if (bitMode_ == d2xx::kBitModeMpsse) {
     const MpsseEngine::Result result = mpsse_.Execute(data, size);
     const double latency = result.sendImmediate ? 0.0 : latencyMs_ / 1000.0;
-    QueueAnswer(result.answer, now + result.busSeconds + latency);
+    QueueAnswer(result.answer, bus_.Now() + latency);
   } else if (bitMode_ == d2xx::kBitModeAsyncBitBang) {
-    std::vector<std::uint8_t> samples;
-    bitbang_.Write(data, size, samples);
-    // The bytes leave one per pin-update period, after whatever is still being clocked out.
+    // The bytes leave one per pin-update period; each is sampled back once it is on the pins.
     const double step = SecondsPerPinSample();
-    double at = std::max(now, lastIdleSampleAt_);
-    const bool dropping = dropAnswerCount_ != 0;
-    for (const std::uint8_t sample : samples) {
-      at += step;
-      if (!dropping) pending_.push_back({sample, at});
+    const bool lost = TakeAnswerLoss();
+    for (std::uint32_t i = 0; i < size; ++i) {
+      bus_.Advance(step);
+      const std::uint8_t sample = bitbang_.Drive(data[i]);
+      if (!lost) pending_.push_back({sample, bus_.Now()});
     }
-    if (dropping && dropAnswerCount_ > 0) --dropAnswerCount_;
-    lastIdleSampleAt_ = at;
   }
   // In serial mode the bytes leave on the transmit line; nothing comes back.
   written = size;
@@ -374,7 +392,10 @@ d2xx::Status SimulatedChannel::Read(std::uint64_t opening, std::uint8_t* data, s
   std::unique_lock lock(mutex_);
   bytesRead = 0;
   if (!IsCurrent(opening)) return d2xx::kIoError;
-  if (const d2xx::Status fault = readFault_.Take(); fault != d2xx::kOk) return fault;
+  const FaultSetup& faults = setup_.faults;
+  if (const d2xx::Status fault = Failure(readFault_, faults.failRead, faults.failReadStatus); fault != d2xx::kOk) {
+    return fault;
+  }
   const double start = Now();
   const double deadline = readTimeoutMs_ == 0 ? start + 3600.0 : start + readTimeoutMs_ / 1000.0;
   for (;;) {

@@ -1,6 +1,7 @@
 // One channel of the emulated bridge chip: its driver-visible settings, the receive queue, the
 // MPSSE engine and the asynchronous bit-bang engine, and the chip on its SPI bus.
-// The queue runs on wall-clock time (reads really wait); the chip runs on the given clock.
+// The queue and the pins run on wall-clock time (reads really wait); the chip and the scenario's
+// fault times run on the given clock.
 #pragma once
 
 #include <condition_variable>
@@ -34,8 +35,8 @@ class SimulatedChannel {
   d2xx::Status Open(std::shared_ptr<SimulatedChannel> self, std::unique_ptr<d2xx::Port>& port);
   bool IsOpen() const;
 
-  // Fault injection. After `after` more calls succeed, `count` calls fail with `status`; a count
-  // of -1 means until cleared; status 0 clears.
+  // Fault injection at run time, on top of the scenario's faults. After `after` more calls
+  // succeed, `count` calls fail with `status`; a count of -1 means until cleared; status 0 clears.
   void FailWrites(d2xx::Status status, int count = -1, int after = 0);
   void FailReads(d2xx::Status status, int count = -1, int after = 0);
   void DropAnswers(int count = -1);
@@ -56,6 +57,15 @@ class SimulatedChannel {
 
  private:
   friend class SimulatedPort;
+
+  // A planned run of failing calls.
+  struct Fault {
+    d2xx::Status status = d2xx::kOk;
+    int count = 0;  // -1: until cleared
+    int after = 0;  // calls that still succeed first
+    // The status this call fails with, or kOk when it goes through.
+    d2xx::Status Take();
+  };
 
   // Calls of an open port; `opening` identifies the opening the port belongs to.
   d2xx::Status Close(std::uint64_t opening);
@@ -79,6 +89,13 @@ class SimulatedChannel {
   // Moves bytes whose time has come from the pending list into the receive queue.
   void Advance(double now);
   void QueueAnswer(const std::vector<std::uint8_t>& bytes, double readyAt);
+  // Whether the answer to this write is lost; counts down a run of lost answers.
+  bool TakeAnswerLoss();
+  // Seconds on the given clock since the channel came into being.
+  double Elapsed() const { return clock_() - startedAt_; }
+  // The status a call fails with now: the run-time fault first, then the scenario's.
+  d2xx::Status Failure(Fault& runtime, const FaultTime& scheduled, d2xx::Status scheduledStatus);
+  void ApplyChipSilence();
   double SecondsPerPinSample() const;
   std::size_t ReceiveFifoSize() const;
   void ReleasePins();
@@ -88,7 +105,9 @@ class SimulatedChannel {
   const ChannelSetup setup_;
   BusTap& tap_;
   Clock clock_;
+  const double startedAt_;
   std::unique_ptr<ChipModel> chip_;
+  BusClock bus_;
   SpiSlave slave_;
   MpsseEngine mpsse_;
   BitBangEngine bitbang_;
@@ -109,19 +128,11 @@ class SimulatedChannel {
   };
   std::deque<PendingByte> pending_;  // produced by the engines, not yet arrived at the host
   std::deque<std::uint8_t> received_;
-  double lastIdleSampleAt_ = 0.0;
 
-  // A planned run of failing calls.
-  struct Fault {
-    d2xx::Status status = d2xx::kOk;
-    int count = 0;  // -1: until cleared
-    int after = 0;  // calls that still succeed first
-    // The status this call fails with, or kOk when it goes through.
-    d2xx::Status Take();
-  };
   Fault writeFault_;
   Fault readFault_;
   int dropAnswerCount_ = 0;
+  bool chipSilent_ = false;
 };
 
 }  // namespace sim

@@ -23,10 +23,19 @@ void SpiSlave::Reset() {
   bitsOut_ = 0;
   shiftIn_ = 0;
   answer_.reset();
-  nextAnswer_.reset();
+  owed_ = Half::None;
   lateBit_.reset();
-  holding_ = 0;
+  holding_ = 0xFFFFFFFF;
+  fetched_.reset();
   addressLatch_ = 0;
+}
+
+std::uint32_t SpiSlave::Holding() {
+  if (fetched_ && bus_.Now() >= fetchedAt_) {
+    holding_ = *fetched_;
+    fetched_.reset();
+  }
+  return holding_;
 }
 
 bool SpiSlave::Drive(bool chipSelectHigh, bool clock, bool dataFromMaster) {
@@ -63,8 +72,12 @@ void SpiSlave::BeginWord() {
   bitsOut_ = 0;
   shiftIn_ = 0;
   lateBit_.reset();
-  answer_ = nextAnswer_;
-  nextAnswer_.reset();
+  answer_.reset();
+  if (owed_ != Half::None) {
+    const std::uint32_t holding = Holding();
+    answer_ = static_cast<std::uint16_t>(owed_ == Half::Low ? holding & 0xFFFF : holding >> 16);
+  }
+  owed_ = Half::None;
   PresentBit(0);
 }
 
@@ -104,11 +117,13 @@ void SpiSlave::ExecuteWord(std::uint16_t word) {
       chip_->WriteByte(addressLatch_, second);
       break;
     case kRd0Word:
-      holding_ = chip_->ReadRegister(static_cast<std::uint8_t>(second & 0xFC));
-      nextAnswer_ = static_cast<std::uint16_t>(holding_ & 0xFFFF);
+      Holding();  // a fetch still under way is overtaken by this one
+      fetched_ = chip_->ReadRegister(static_cast<std::uint8_t>(second & 0xFC));
+      fetchedAt_ = bus_.Now() + fetchSeconds_;
+      owed_ = Half::Low;
       break;
     case kReadContinueWord:
-      nextAnswer_ = static_cast<std::uint16_t>(holding_ >> 16);
+      owed_ = Half::High;
       break;
     case kEmptyWord:
     default:

@@ -173,13 +173,10 @@ d2xx::Status CVOSK::Exchange(const std::vector<std::uint8_t>& block,
   std::uint32_t received = 0;
   const d2xx::Status readStatus =
       d2xx::Read(handle, answer.data(), static_cast<std::uint32_t>(answer.size()), &received);
-  if (readStatus != d2xx::kOk) return readStatus;
-  if (received < answer.size()) {
-    // Whatever arrives of this answer later must not pass for the answer to the next block.
-    d2xx::Purge(handle, d2xx::kPurgeRx);
-    return kAnswerIncomplete;
-  }
-  return d2xx::kOk;
+  if (readStatus == d2xx::kOk && received == answer.size()) return d2xx::kOk;
+  // Whatever is left of this answer, or arrives late, must not pass for the answer to the next block.
+  d2xx::Purge(handle, d2xx::kPurgeRx);
+  return readStatus != d2xx::kOk ? readStatus : kAnswerIncomplete;
 }
 
 d2xx::Status CVOSK::WriteBytes(std::uint8_t reg, std::uint32_t value, unsigned byteCount,

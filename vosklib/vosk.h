@@ -88,8 +88,8 @@ class SARNIX_BRIDGE_API CVOSK {
   // Checks that the engine is in MPSSE mode: an unknown opcode must come back as 0xFA, opcode.
   d2xx::Status SyncMPSSE();
   // Under Lock: sends `block`, waits 2 ms and reads `answer.size()` bytes. An answer that does not
-  // arrive whole within the read time-out fails with its own status, and the receive queue is
-  // emptied, so no late byte is taken for the answer to a later block.
+  // arrive whole within the read time-out fails with its own status. After a failed read the
+  // receive queue is emptied, so no late byte is taken for the answer to a later block.
   d2xx::Status Exchange(const std::vector<std::uint8_t>& block, std::vector<std::uint8_t>& answer);
   // Sends a read block and decodes its answer into `values` when it arrived.
   d2xx::Status ReadRegisters(std::span<const std::uint8_t> registers, unsigned passes, mpsse::PassStart passStart,

@@ -47,25 +47,31 @@ d2xx::Status WriteWord(d2xx::Handle handle, bridge::SpiWord word) {
 }
 
 // Reads the pin samples as they arrive until `decoded` accepts them. 196 when the driver fails,
-// the samples would overflow the buffer, or no answer is decoded in time.
+// the buffer is full without an answer, or no answer is decoded in time.
 d2xx::Status CollectAnswer(d2xx::Handle handle,
                            const std::function<bool(std::span<const std::uint8_t>)>& decoded) {
   std::array<std::uint8_t, kSampleBufferSize> samples;
   std::size_t collected = 0;
   const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
   while (true) {
+    // Judged before the queue is read: a thread that did not get the core until after the
+    // deadline still reads what arrived in time before it gives up.
+    const bool late = std::chrono::steady_clock::now() >= deadline;
     std::uint32_t waiting = 0;
     if (d2xx::GetQueueStatus(handle, &waiting) != d2xx::kOk) return kReadFailed;
     if (waiting > 0) {
-      if (collected + waiting > samples.size()) return kReadFailed;
+      // The answer comes first; what the bridge sampled of the idle pins after it may be more
+      // than the buffer holds and is left in the queue for the next transfer's purge.
+      if (collected == samples.size()) return kReadFailed;
+      const auto wanted = static_cast<std::uint32_t>(std::min<std::size_t>(waiting, samples.size() - collected));
       std::uint32_t received = 0;
-      if (d2xx::Read(handle, samples.data() + collected, waiting, &received) != d2xx::kOk) {
+      if (d2xx::Read(handle, samples.data() + collected, wanted, &received) != d2xx::kOk) {
         return kReadFailed;
       }
       collected += received;
       if (decoded({samples.data(), collected})) return d2xx::kOk;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return kReadFailed;
+    if (late) return kReadFailed;
     // The samples arrive within milliseconds; give the other threads the core meanwhile.
     if (waiting == 0) std::this_thread::yield();
   }

@@ -362,9 +362,10 @@ TEST_F(Measurement2Test, AnAdcOverdriveStaysRedForTwoSecondsAfterTheLastSample) 
   EXPECT_EQ(PaintedLevel(Row::kAdcCosine), 8) << "held after the sample went back";
   // Half-way through, an overdrive of the other sign starts the two seconds again.
   ASSERT_TRUE(test_support::RunUntil([&] { return sinceOverdrive.elapsed() >= 1000; }));
+  // Restarted before the sample, so the clock never runs behind the latch timer.
+  sinceOverdrive.restart();
   record_.Value(kCosineAdc) = -651;
   NewValues();
-  sinceOverdrive.restart();
   record_.Value(kCosineAdc) = 100;
   NewValues();
 

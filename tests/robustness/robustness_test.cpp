@@ -81,8 +81,9 @@ TEST(Robustness, DocumentReaderTakesDamagedFilesWithoutHarm) {
 TEST(Robustness, EmulatedMpsseEngineRecoversFromAnyByteStream) {
   sim::TaliqChip chip(sim::TaliqChip::Variant::Taliq, sim::ChannelWith(sim::ChipKind::Taliq), sim::SteadyClock());
   chip.PowerOn();
-  sim::SpiSlave slave(&chip);
-  sim::MpsseEngine engine(slave, 6, 12.5e6);
+  sim::BusClock bus;
+  sim::SpiSlave slave(&chip, bus, sim::ChannelSetup{}.rd0FetchSeconds);
+  sim::MpsseEngine engine(slave, bus, 6, 12.5e6);
   engine.Reset();
   std::mt19937 random(7);
   const Bytes probe = {0xAB};

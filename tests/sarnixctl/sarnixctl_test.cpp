@@ -182,6 +182,21 @@ TEST_F(Sarnixctl, ReadsNarrowRegistersOutOfTheirAlignedWord) {
   }
 }
 
+// The chip loads its holding register a while after the RD0 word; without the pauses that cover
+// it a read brings what the register held before.
+TEST_F(Sarnixctl, ReadsRightOnlyWhenTheWaitAfterRd0CoversTheChipsFetch) {
+  struct Case {
+    std::string wait;
+    bool right;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"22", true}}) {
+    SCOPED_TRACE("--wait-after-rd0 " + c.wait);
+    const ProgramRun run = Run({"--wait-after-rd0", c.wait, "read", "A", "0x0C"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(Field(run, "value") == "0x3F771048", c.right) << Field(run, "value");  // the factory CFG1
+  }
+}
+
 TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
   struct Case {
     Arguments arguments;
@@ -518,6 +533,43 @@ TEST_F(Sarnixctl, ARecordingRefusesStreamFilesAnotherProgramRecordsInto) {
       << second.err;
   EXPECT_TRUE(second.out.empty()) << second.out;
   EXPECT_NE(first.out.find("samples: "), std::string::npos) << "the first recording went on: " << first.err;
+}
+
+// Faults that set in while the engine records end it at the first failed read, with the bridge's
+// text: even a fault that passes leaves a gap. What was recorded before is reported. The trace
+// shows the fault struck in the middle: sample blocks were written whose answers never came back.
+TEST_F(Sarnixctl, RecordHandlesAFaultThatSetsInWhileRecording) {
+  struct Case {
+    const char* scenario;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"[adapter]\n[channel A]\nchip = taliq\nfail_read_at = 1.5\nfail_read_for = 1\n",
+       "the recording was cut short: reading samples on channel A failed: Internal driver Error 0x04. (status 4)"},
+      {"[adapter]\n[channel A]\nchip = taliq\ndrop_answers_at = 1.5\n",
+       "the recording was cut short: reading samples on channel A failed: The adapter's answer was incomplete (read "
+       "time-out). (status 198)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    const std::string trace = scratch_.File("bus.trace").string();
+    std::filesystem::remove(trace);
+    // 10 samples per 100 ms tick: 400 samples take 4 s, so the fault strikes well inside.
+    const ProgramRun run = Run({"--trace", trace, "record", "--channel", "A", "--samples", "400"}, c.scenario);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("samples: "), std::string::npos) << "what was recorded is reported";
+
+    int sampleBlocks = 0, sampleAnswers = 0;
+    std::ifstream file(trace);
+    for (std::string line; std::getline(file, line);) {
+      // A sample's list read opens with the RD0 word of MVAL; its answer is 30 bytes.
+      if (line.starts_with("A W 82 00 FF 80 06 FB 31 01 00 C0 00 ")) ++sampleBlocks;
+      if (line.starts_with("A R ") && line.size() == 4 + 3 * 30 - 1) ++sampleAnswers;
+    }
+    EXPECT_GT(sampleAnswers, 10) << "samples before the fault";
+    EXPECT_GT(sampleBlocks, sampleAnswers) << "reads failed";
+  }
 }
 
 // Offsets in the document file.

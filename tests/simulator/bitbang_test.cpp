@@ -107,6 +107,24 @@ TEST_F(BitBangTest, HeldPinsAreSampledUntilTheReceiveFifoIsFullAndOnlyWhileBitBa
   EXPECT_TRUE(Receive(b, 1).empty()) << "no samples outside bit-bang mode";
 }
 
+TEST_F(BitBangTest, ReceiveFifoLimitHoldsForTheSamplesOfWrittenBytesToo) {
+  Start();
+  const d2xx::Handle b = OpenBitBang();
+  Send(b, {0x08});
+  std::uint32_t queued = 0;
+  ASSERT_TRUE(Eventually([&] { return d2xx::GetQueueStatus(b, &queued) == d2xx::kOk && queued >= 4096; }));
+  // Chip select low with the clock high in the middle: a pin state the held pins never showed.
+  const Bytes written = {0x00, 0x01, 0x00};
+  Send(b, written);
+  // The read ends at its time-out with what the full FIFO holds: none of the written bytes' samples.
+  const Bytes samples = Receive(b, 4096 + written.size());
+  ASSERT_EQ(samples.size(), 4096u);
+  EXPECT_EQ(samples.back(), kChipSelect | kDataIn);
+  EXPECT_EQ(std::count(samples.begin(), samples.end(), kClock | kDataIn), 0);
+  // With room again, sampling goes on with the pins the written bytes left behind.
+  EXPECT_EQ(Receive(b, 1), (Bytes{kDataIn}));
+}
+
 TEST_F(BitBangTest, RegisterReadAndByteWriteReachTheMorvaModule) {
   Start();
   const d2xx::Handle b = OpenBitBang();

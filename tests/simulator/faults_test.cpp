@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
+#include <utility>
 
 #include "sim_fixture.h"
 
@@ -111,6 +113,41 @@ TEST_F(FaultsTest, ScenarioUnplugsAndReplugsOnSchedule) {
   EXPECT_TRUE(Eventually([&] { return DeviceCount() == 0; }));
   clock_.Advance(2.0);
   EXPECT_TRUE(Eventually([&] { return DeviceCount() == 2; }));
+}
+
+TEST_F(FaultsTest, ScenarioFaultsComeAndGoAtTheirTimes) {
+  Start("[adapter]\n[channel A]\nchip = taliq\n"
+        "fail_write = 3\nfail_write_at = 1\nfail_write_for = 1\n"
+        "fail_read_at = 3\nfail_read_for = 1\n"
+        "drop_answers_at = 5\ndrop_answers_for = 1\n"
+        "silent_chip_at = 7\n");
+  const d2xx::Handle a = OpenMpsse(0);
+  ASSERT_EQ(d2xx::SetTimeouts(a, 50, 50), d2xx::kOk);
+  // One register read; what became of it.
+  auto probe = [&]() -> std::string {
+    EXPECT_EQ(d2xx::Purge(a, d2xx::kPurgeRx), d2xx::kOk);
+    if (const d2xx::Status status = WriteStatus(a, ReadRegisterBlock(0x08)); status != d2xx::kOk) {
+      return "write fails with " + std::to_string(status);
+    }
+    Bytes answer(6);
+    std::uint32_t got = 0;
+    if (const d2xx::Status status = d2xx::Read(a, answer.data(), 6, &got); status != d2xx::kOk) {
+      return "read fails with " + std::to_string(status);
+    }
+    if (got < answer.size()) return "answer lost";
+    return RegisterFromAnswer(answer) == 0xFFFFFFFF ? "nobody answers" : "answered";
+  };
+  const std::pair<double, std::string> expected[] = {
+      {0.5, "answered"},          {1.5, "write fails with 3"}, {2.5, "answered"},
+      {3.5, "read fails with 4"}, {4.5, "answered"},           {5.5, "answer lost"},
+      {6.5, "answered"},          {7.5, "nobody answers"},     {100.0, "nobody answers"},
+  };
+  double now = 0.0;
+  for (const auto& [at, outcome] : expected) {
+    clock_.Advance(at - now);
+    now = at;
+    EXPECT_EQ(probe(), outcome) << at << " s after the start";
+  }
 }
 
 TEST_F(FaultsTest, HandlesFollowTheDriverRules) {

@@ -80,6 +80,14 @@ TEST(ScenarioParse, RejectsMalformedInputNamingTheLine) {
                         Case{"[adapter]\ntype = 9\n", "line 2: bad key or value 'type = 9'"},
                         Case{"[adapter]\n[channel A]\nchip = fpga\n", "line 3: bad key or value 'chip = fpga'"},
                         Case{"[adapter]\n[channel B]\neeprom.0x0C = 48 1G\n", "line 3: bad key or value 'eeprom.0x0C = 48 1G'"},
+                        Case{"[adapter]\n[channel A]\nfail_read_at = -1\n", "line 3: bad key or value 'fail_read_at = -1'"},
+                        Case{"[adapter]\n[channel A]\nsilent_chip_after = 3\n", "line 3: bad key or value 'silent_chip_after = 3'"},
+                        // Numbers are finite, and sizes and times are not negative.
+                        Case{"[adapter]\n[channel A]\nspeed = nan\n", "line 3: bad key or value 'speed = nan'"},
+                        Case{"[adapter]\n[channel A]\nnoise_mv = inf\n", "line 3: bad key or value 'noise_mv = inf'"},
+                        Case{"[adapter]\n[channel A]\namplitude_mv = -5\n", "line 3: bad key or value 'amplitude_mv = -5'"},
+                        Case{"[adapter]\nunplug_at = 1e999\n", "line 2: bad key or value 'unplug_at = 1e999'"},
+                        Case{"[adapter]\nreplug_after = -2\n", "line 2: bad key or value 'replug_after = -2'"},
                         Case{"[adapter\n", "line 1: a section name ends with ']'"}}) {
     Scenario scenario;
     std::string error;
@@ -101,10 +109,15 @@ eeprom.0x00 = 00
 eeprom.0x0C = 48 10 77 3F
 fail_read = 4
 no_sync_answer = yes
+rd0_fetch_ns = 250
+fail_write_at = 7
+drop_answers_at = 2.5
+drop_answers_for = 0.5
 [channel B]
 app_version = 3.0.1.9
 module_serial = 0x10
 silent_chip = yes
+silent_chip_for = 1
 )", scenario, error)) << error;
   const AdapterSetup& adapter = scenario.adapters.at(0);
   EXPECT_EQ(adapter.unplugAt, 5.0);
@@ -112,11 +125,31 @@ silent_chip = yes
   EXPECT_EQ(adapter.channelA.signal.speed, -1.5);
   EXPECT_EQ(adapter.channelA.hwaPins, 7);
   EXPECT_EQ(adapter.channelA.eeprom, (std::map<std::uint8_t, std::uint8_t>{{0x00, 0x00}, {0x0C, 0x48}, {0x0D, 0x10}, {0x0E, 0x77}, {0x0F, 0x3F}}));
-  EXPECT_EQ(adapter.channelA.faults.failRead, 4u);
+  EXPECT_EQ(adapter.channelA.faults.failReadStatus, 4u);
   EXPECT_TRUE(adapter.channelA.faults.noSyncAnswer);
+  EXPECT_DOUBLE_EQ(adapter.channelA.rd0FetchSeconds, 250e-9);
+  EXPECT_EQ(adapter.channelA.faults.failWriteStatus, d2xx::kIoError) << "a time alone fails with the I/O error";
   EXPECT_EQ(adapter.channelB.morva.appVersion, 0x03000109u);
   EXPECT_EQ(adapter.channelB.morva.serialNumber, 16u);
-  EXPECT_TRUE(adapter.channelB.faults.silentChip);
+
+  // When each fault is in force, by seconds after the start.
+  struct Case {
+    const char* name;
+    const FaultTime& fault;
+    std::vector<std::pair<double, bool>> activeAt;
+  };
+  const FaultSetup& a = adapter.channelA.faults;
+  const FaultSetup& b = adapter.channelB.faults;
+  const Case cases[] = {
+      {"fail_read", a.failRead, {{0.0, true}, {1e6, true}}},
+      {"fail_write_at", a.failWrite, {{6.99, false}, {7.0, true}, {1e6, true}}},
+      {"drop_answers_at/_for", a.dropAnswers, {{2.49, false}, {2.5, true}, {2.99, true}, {3.0, false}}},
+      {"silent_chip_for", b.silentChip, {{0.0, true}, {0.99, true}, {1.0, false}}},
+      {"no silent_chip", a.silentChip, {{0.0, false}, {5.0, false}}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [seconds, active] : c.activeAt) EXPECT_EQ(c.fault.ActiveAt(seconds), active) << c.name << " at " << seconds;
+  }
 }
 
 }  // namespace

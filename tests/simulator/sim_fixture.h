@@ -101,11 +101,19 @@ inline Bytes FramedWord(std::uint8_t first, std::uint8_t second) {
   return {0x80, 0x06, 0xFB, 0x31, 0x01, 0x00, first, second, 0x80, 0x0E, 0xFB};
 }
 
-// A 32-bit register read as one MPSSE block: RD0, read-continue, empty; answers 6 bytes.
-inline Bytes ReadRegisterBlock(std::uint8_t address, std::uint8_t hwa = 0xFF) {
+// The program's default number of pauses after an RD0 word, which gives the chip time to load its
+// holding register.
+inline constexpr int kDefaultWaitAfterRd0 = 22;
+
+// A 32-bit register read as one MPSSE block: RD0, `wait` pauses, read-continue, empty; answers
+// 6 bytes.
+inline Bytes ReadRegisterBlock(std::uint8_t address, std::uint8_t hwa = 0xFF, int wait = kDefaultWaitAfterRd0) {
   const std::uint8_t tag = hwa == 0xFF ? 0 : static_cast<std::uint8_t>(0x10 | (hwa & 0x0F));
   Bytes block = {0x82, 0x00, 0xFF};
-  for (const Bytes& word : {FramedWord(0xC0 | tag, address), FramedWord(0xE0 | tag, 0), FramedWord(tag, 0)}) {
+  const Bytes rd0 = FramedWord(0xC0 | tag, address);
+  block.insert(block.end(), rd0.begin(), rd0.end());
+  for (int pause = 0; pause < wait; ++pause) block.insert(block.end(), {0x80, 0x0E, 0xFB});
+  for (const Bytes& word : {FramedWord(0xE0 | tag, 0), FramedWord(tag, 0)}) {
     block.insert(block.end(), word.begin(), word.end());
   }
   block.insert(block.end(), {0x82, 0x08, 0xFF});

@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/d2xx/backend_select.h"
 
 namespace test_support {
 
 void StartEmulatedDevice(const std::string& scenarioText, std::shared_ptr<sim::SimulatedBackend>& backend,
-                         std::unique_ptr<CTalqModell>& model, DeviceList list) {
+                         std::unique_ptr<CTalqModell>& model, DeviceList list, sim::Clock clock) {
   sim::Scenario scenario = sim::Scenario::Default();
   std::string error;
   if (!scenarioText.empty() && !sim::ParseScenario(scenarioText, scenario, error)) {
     ADD_FAILURE() << "scenario: " << error;
     return;
   }
-  backend = std::make_shared<sim::SimulatedBackend>(scenario);
+  backend = std::make_shared<sim::SimulatedBackend>(scenario, std::move(clock));
   d2xx::InstallBackend(backend);
   model = std::make_unique<CTalqModell>();
   if (model->LoadBridgeLibraries() != d2xx::kOk) {

@@ -22,6 +22,7 @@ using Transfer = std::function<d2xx::Status(CVOSK&)>;
 
 constexpr std::uint8_t kNoHwa = 255;
 constexpr std::uint8_t kScratchRegister = 0x1C;  // RSV: any value reads back unchanged
+constexpr std::uint8_t kWaitAfterRd0 = 22;        // the program's default: the chip has its register ready
 
 class VoskTransfer : public ::testing::Test {
  protected:
@@ -205,7 +206,7 @@ TEST_F(VoskTransfer, BuildsBlocksOfTheRightWordsPausesAndSize) {
 TEST_F(VoskTransfer, WritesReadBackThroughEveryReadOperation) {
   ASSERT_EQ(vosk->WriteRegister32(kScratchRegister, 0x89ABCDEF, kNoHwa), 0u);
   std::uint32_t value = 0;
-  ASSERT_EQ(vosk->ReadRegister32(kScratchRegister, value, kNoHwa, 0), 0u);
+  ASSERT_EQ(vosk->ReadRegister32(kScratchRegister, value, kNoHwa, kWaitAfterRd0), 0u);
   EXPECT_EQ(value, 0x89ABCDEFu);
 
   ASSERT_EQ(vosk->WriteRegister16(kScratchRegister + 2, 0x1234, kNoHwa), 0u);
@@ -214,22 +215,65 @@ TEST_F(VoskTransfer, WritesReadBackThroughEveryReadOperation) {
 
   const std::uint8_t list[] = {kScratchRegister, 0x08, kScratchRegister};
   std::uint32_t values[6] = {};
-  ASSERT_EQ(vosk->ReadListRegister(list, values, 3, kNoHwa, 0), 0u);
+  ASSERT_EQ(vosk->ReadListRegister(list, values, 3, kNoHwa, kWaitAfterRd0), 0u);
   EXPECT_EQ(values[0], expected);
   EXPECT_EQ((values[1] >> 20) & 0xF, 9u);  // chip identification of the KV-Taliq
   EXPECT_EQ(values[2], expected);
 
   const std::uint8_t pair[] = {0x08, kScratchRegister};
-  ASSERT_EQ(vosk->ReadListBurst(pair, values, 2, 3, kNoHwa, 2), 0u);
+  ASSERT_EQ(vosk->ReadListBurst(pair, values, 2, 3, kNoHwa, kWaitAfterRd0), 0u);
   for (int pass = 0; pass < 3; ++pass) {
     EXPECT_EQ((values[2 * pass] >> 20) & 0xF, 9u) << pass;
     EXPECT_EQ(values[2 * pass + 1], expected) << pass;
   }
 
   std::uint32_t burst[3] = {};
-  ASSERT_EQ(vosk->ReadBurst(kScratchRegister, burst, 3, kNoHwa, 1), 0u);
+  ASSERT_EQ(vosk->ReadBurst(kScratchRegister, burst, 3, kNoHwa, kWaitAfterRd0), 0u);
   EXPECT_EQ(burst[0], expected);
   EXPECT_EQ(burst[2], expected);
+}
+
+// The chip loads its holding register only a while after the RD0 word; the pauses after the word
+// must cover that, else a word is answered from what the register held before: all ones after
+// power-up, then the register read before. At 10 MHz the default chip needs 21 pauses, which the
+// program's 22 just cover; with fewer the read-continue word's low half comes too early, while
+// the high half, one word later, is in time.
+TEST(VoskRd0Wait, TooFewPausesReadWhatTheHoldingRegisterHeldBefore) {
+  constexpr std::uint32_t kCfg1 = 0x3F771048, kCfg2 = 0x00141164;  // the KV-Taliq's factory image
+  struct Case {
+    const char* scenario;  // channel A settings
+    std::uint8_t wait;
+    std::uint32_t cfg1;  // read first, at 0x0C
+    std::uint32_t cfg2;  // then 0x10
+  };
+  const Case cases[] = {
+      // Low halves of the register held before: all ones, then CFG1's.
+      {"", 0, 0x3F77FFFF, 0x00141048},
+      {"", 20, 0x3F77FFFF, 0x00141048},
+      {"", 21, kCfg1, kCfg2},
+      {"", 22, kCfg1, kCfg2},
+      {"rd0_fetch_ns = 0", 0, kCfg1, kCfg2},
+      {"rd0_fetch_ns = 6000", 22, 0xFFFFFFFF, kCfg1},  // both halves too early
+      {"rd0_fetch_ns = 6000", 72, kCfg1, kCfg2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " wait " + std::to_string(c.wait));
+    sim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(sim::ParseScenario(std::string("[adapter]\n[channel A]\nchip = taliq\n") + c.scenario, scenario, error))
+        << error;
+    SimulatedBus bus(scenario);
+    BridgePtr<CVOSK> vosk(CVOSK_CreateInstance());
+    _VOSK_DEVLIST devices;
+    ASSERT_EQ(vosk->CreateFTDIDeviceList(&devices), 0u);
+    ASSERT_EQ(vosk->OpenBySN("SX240001A", &devices, 2, 0x08), 0u);
+    vosk->DeleteFTDIDevicesList(&devices);
+    std::uint32_t cfg1 = 0, cfg2 = 0;
+    ASSERT_EQ(vosk->ReadRegister32(0x0C, cfg1, kNoHwa, c.wait), 0u);
+    ASSERT_EQ(vosk->ReadRegister32(0x10, cfg2, kNoHwa, c.wait), 0u);
+    EXPECT_EQ(cfg1, c.cfg1);
+    EXPECT_EQ(cfg2, c.cfg2);
+  }
 }
 
 TEST_F(VoskTransfer, SpiAccessMovesRawWords) {
@@ -251,7 +295,7 @@ TEST(VoskTransferFailure, LeavesTheCallersValuesUnchanged) {
     const char* lastCall;  // how the driver calls of the transfer end
   } cases[] = {
       {"write fails", [](sim::SimulatedChannel& c) { c.FailWrites(d2xx::kIoError, 1); }, 4, "Write "},
-      {"read fails", [](sim::SimulatedChannel& c) { c.FailReads(d2xx::kDeviceNotFound, 1); }, 2, "Read 10"},
+      {"read fails", [](sim::SimulatedChannel& c) { c.FailReads(d2xx::kDeviceNotFound, 1); }, 2, "Purge 1"},
       // The read times out short: a failure of its own, and whatever comes late is thrown away.
       {"answer lost", [](sim::SimulatedChannel& c) { c.DropAnswers(1); }, 198, "Purge 1"},
   };
@@ -273,8 +317,9 @@ TEST(VoskTransferFailure, LeavesTheCallersValuesUnchanged) {
     EXPECT_EQ(values[1], 0xDEADBEEFu);
     EXPECT_TRUE(bus.Log().Calls().back().starts_with(c.lastCall)) << bus.Log().Calls().back();
     // The next transfer reads its own answer, not a late one of the failed transfer.
-    ASSERT_EQ(vosk->ReadListRegister(list, values, 2, kNoHwa, 0), 0u);
-    EXPECT_EQ(values[1], 0x12345678u);
+    std::uint32_t scratch = 0;
+    ASSERT_EQ(vosk->ReadRegister32(kScratchRegister, scratch, kNoHwa, 22), 0u);
+    EXPECT_EQ(scratch, 0x12345678u);
   }
 }
 

@@ -21,6 +21,7 @@ using bridge_test::SimulatedBus;
 
 constexpr std::uint8_t kNoHwa = 255;
 constexpr std::uint8_t kScratchRegister = 0x1C;
+constexpr std::uint8_t kWaitAfterRd0 = 22;  // the program's default: the chip has its register ready
 constexpr std::uint32_t kTaliqCoreId = 9;  // chip identification in bits 23-20 of register 0x08
 
 // Counts failed rounds and keeps the first failure's description.
@@ -49,7 +50,7 @@ template <typename Bridge>
 void ReadIdentification(Bridge& bridge, int rounds, const char* who, Failures& failures) {
   for (int i = 0; i < rounds; ++i) {
     std::uint32_t status = 0;
-    const d2xx::Status result = bridge.ReadRegister32(0x08, status, kNoHwa, 5);
+    const d2xx::Status result = bridge.ReadRegister32(0x08, status, kNoHwa, kWaitAfterRd0);
     if (result != 0 || ((status >> 20) & 0xF) != kTaliqCoreId) {
       failures.Add(std::string(who) + ": status " + std::to_string(result) + ", word " +
                    std::to_string(status));
@@ -65,7 +66,7 @@ void WriteAndReadBack(Bridge& bridge, int rounds, std::uint32_t seed, const char
     const std::uint32_t written = seed + static_cast<std::uint32_t>(i) * 0x01020304u;
     std::uint32_t read = 0;
     const d2xx::Status write = bridge.WriteRegister32(kScratchRegister, written, kNoHwa);
-    const d2xx::Status result = bridge.ReadRegister32(kScratchRegister, read, kNoHwa, 5);
+    const d2xx::Status result = bridge.ReadRegister32(kScratchRegister, read, kNoHwa, kWaitAfterRd0);
     if (write != 0 || result != 0 || read != written) {
       failures.Add(std::string(who) + ": wrote " + std::to_string(written) + ", read " +
                    std::to_string(read));
@@ -91,7 +92,7 @@ TEST(BridgeConcurrency, RepliesNeverCrossBetweenThreadsOrChannels) {
   threads.emplace_back([&] {
     for (int i = 0; i < 100; ++i) {
       std::uint32_t values[3] = {};
-      if (vosk->ReadListRegister(measurement, values, 3, kNoHwa, 0) != 0 ||
+      if (vosk->ReadListRegister(measurement, values, 3, kNoHwa, kWaitAfterRd0) != 0 ||
           ((values[0] >> 20) & 0xF) != kTaliqCoreId || ((values[2] >> 20) & 0xF) != kTaliqCoreId) {
         failures.Add("A list");
       }
