@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kLastTrack = static_cast<int>(OsziChannelSettings::kTrackCount) - 1;
-constexpr int kControlColumnWidth = 270;
+constexpr int kControlColumnWidth = 300;
 
 COnlineMessungGrafik::ScrollCode ScrollCodeOf(int action) {
   using Code = COnlineMessungGrafik::ScrollCode;
@@ -201,7 +201,8 @@ void COnlineMessungDlg::OnInitialUpdate() {
   page_->LoadTrack();
   page_->UpdateXYCircles();
   FillTimeBaseList();
-  RescaleTrackPositions(plot_->height() - COnlineMessungGrafik::kStripHeight);
+  // A hidden dialog's plot has no laid-out height yet; showing it resizes the plot.
+  if (plot_->isVisible()) RescaleTrackPositions(plot_->height() - COnlineMessungGrafik::kStripHeight);
   Refresh(false);
 }
 
@@ -334,9 +335,9 @@ void COnlineMessungDlg::OnPlotResized(const QRect& rect) {
 }
 
 void COnlineMessungDlg::RescaleTrackPositions(int plotHeight) {
-  const int old = previousPlotHeight_ < 0 ? plotHeight : previousPlotHeight_;
-  // A minimised window has no height: positions stay until it has one again.
+  // A minimised window has no plot height: positions stay until it has one again.
   if (plotHeight <= 0) return;
+  const int old = previousPlotHeight_ < 0 ? plotHeight : previousPlotHeight_;
   previousPlotHeight_ = plotHeight;
   const int reach = static_cast<int>(plotHeight / 2.0 + 0.5);
   {
