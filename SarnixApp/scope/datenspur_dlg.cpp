@@ -29,7 +29,11 @@ std::uint32_t ToColorRef(const QColor& colour) {
 
 void SetAttention(QWidget* field, bool attention) {
   QPalette palette = field->parentWidget()->palette();
-  if (attention) palette.setColor(QPalette::Base, CDatenspurDlg::kAttention);
+  // Entry fields paint their Base, drop-down lists their Button.
+  if (attention) {
+    palette.setColor(QPalette::Base, CDatenspurDlg::kAttention);
+    palette.setColor(QPalette::Button, CDatenspurDlg::kAttention);
+  }
   field->setPalette(palette);
 }
 
@@ -116,6 +120,10 @@ QWidget* CDatenspurDlg::CreateAxisRows(int axis) {
   controls.Value->setObjectName(QStringLiteral("value") + suffix);
   controls.Min->setObjectName(QStringLiteral("min") + suffix);
   controls.Max->setObjectName(QStringLiteral("max") + suffix);
+  // Both axes' labels as wide as the widest text of either graph mode: the fields line up and
+  // switching the mode cuts no text.
+  const int labelWidth = controls.MinLabel->fontMetrics().horizontalAdvance(QStringLiteral("Maximum Y:")) + 2;
+  for (QLabel* label : {controls.ValueLabel, controls.MinLabel, controls.MaxLabel}) label->setMinimumWidth(labelWidth);
   grid->addWidget(controls.ValueLabel, 0, 0);
   grid->addWidget(controls.Value, 0, 1, 1, 3);
   grid->addWidget(controls.MinLabel, 1, 0);

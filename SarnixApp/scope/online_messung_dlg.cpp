@@ -129,6 +129,8 @@ QWidget* COnlineMessungDlg::CreateControlColumn() {
   mode->addButton(xy_);
   time_->setChecked(true);
   timeBaseLabel_ = new QLabel(StringTableText(ids::kTimeBase), view);
+  // Room for the longer of its two texts, so switching the graph mode does not cut it.
+  timeBaseLabel_->setMinimumWidth(timeBaseLabel_->fontMetrics().horizontalAdvance(StringTableText(ids::kMemoryDepth)));
   timeBase_ = new QComboBox(view);
   timeBase_->setObjectName(QStringLiteral("timeBase"));
   legend_ = new QCheckBox(QStringLiteral("Legend"), view);
