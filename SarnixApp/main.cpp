@@ -9,6 +9,7 @@
 #include "SarnixApp/platform/termination_signals.h"
 #include "SarnixApp/res/pictures.h"
 #include "SarnixApp/shell/main_frame.h"
+#include "SarnixApp/shell/openable_dialogs.h"
 #include "SarnixApp/shell/program_options.h"
 #include "SarnixApp/shell/screenshot_run.h"
 #include "SarnixApp/shell/talq_app.h"
@@ -59,6 +60,9 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &application, &QApplication::quit);
+  for (const QString& name : options.openDialogs) {
+    app.MainFrame()->Command(FindOpenableDialog(name.toStdString())->Command)->trigger();
+  }
   if (!QuitOnTerminationSignals())
     CTalqApp::ReportOnStandardError(QStringLiteral("stopping by a signal will skip the orderly exit"));
 

@@ -224,6 +224,9 @@ bool ParseDocument(std::span<const std::uint8_t> file, bool mayBeOldestFormat,
     problem = "is damaged: it ends after " + std::to_string(file.size()) + " bytes";
     return false;
   }
+  // A damaged or foreign file must not drive the oscilloscope past its arrays or into a division
+  // by zero; what is unusable gets the new-document value.
+  for (OsziChannelSettings& oszi : document.OsziSettings) oszi.ReplaceInvalidFields();
   return true;
 }
 

@@ -43,6 +43,7 @@ void COnlineMessungCalc::Run() {
 void COnlineMessungCalc::ProcessBatch() {
   if (!DataValid) {
     LastRecord = {};
+    CalcCount = 0;
     ClearTracks();
     return;
   }
@@ -50,6 +51,7 @@ void COnlineMessungCalc::ProcessBatch() {
     const _STRUCT_WERTE_CALC& previous = i == 0 ? LastRecord : Calc[i - 1];
     ConvertRecord(Channel, Raw[i], Calc[i], &previous);
   }
+  CalcCount = BatchSize;
   if (BatchSize > 0) LastRecord = Calc[BatchSize - 1];
   if (!Frozen) GenerateTrackPoints(Calc.data(), BatchSize, SettingsInUse, Tracks);
 }
@@ -102,10 +104,12 @@ bool COnlineMessungCalc::LoadWindow(int first, int writePosition, int recordCoun
   std::lock_guard lock(Lock);
   PrepareBuffers();
   const int count = std::min(Capacity(), LogicalEnd(writePosition, recordCount) - first);
+  WindowCount = 0;
   if (!Stream.ReadAt(first, WindowRaw.data(), count, writePosition, true)) {
     ClearTracks();
     return false;
   }
+  WindowCount = std::max(0, count);
   for (int i = 0; i < count; ++i) {
     ConvertRecord(Channel, WindowRaw[i], Window[i], i == 0 ? nullptr : &Window[i - 1]);
   }
@@ -138,7 +142,10 @@ _STRUCT_WERTE_CALC COnlineMessungCalc::GetLastRecord() const {
 
 std::vector<_STRUCT_WERTE_CALC> COnlineMessungCalc::GetAutoSetRecords() const {
   std::lock_guard lock(Lock);
-  return Frozen ? Window : Calc;
+  const std::vector<_STRUCT_WERTE_CALC>& records = Frozen ? Window : Calc;
+  // Only what was converted: a resized buffer holds zeros behind the valid records.
+  const auto valid = static_cast<std::size_t>(std::min(Frozen ? WindowCount : CalcCount, static_cast<int>(records.size())));
+  return {records.begin(), records.begin() + static_cast<std::ptrdiff_t>(valid)};
 }
 
 // The buffers follow the screen size of the current settings, and the worker gets the settings it

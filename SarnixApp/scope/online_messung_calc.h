@@ -62,7 +62,7 @@ class COnlineMessungCalc {
   // The newest converted record, all zeros after a failed fetch.
   _STRUCT_WERTE_CALC GetLastRecord() const;
   // The records the shown screen was made from: the loaded window while frozen, else the newest
-  // batch, one screen long.
+  // batch; only those converted, at most one screen.
   std::vector<_STRUCT_WERTE_CALC> GetAutoSetRecords() const;
 
  private:
@@ -96,6 +96,8 @@ class COnlineMessungCalc {
   bool Frozen = false;
   PlotRect DrawArea;
   int BatchSize = 0;
+  int CalcCount = 0;    // records of Calc converted by the last batch
+  int WindowCount = 0;  // records of Window converted by the last window read
 
   AutoResetEvent QuitEvent;
   AutoResetEvent WakeEvent;

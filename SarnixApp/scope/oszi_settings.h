@@ -58,6 +58,13 @@ struct OsziChannelSettings {
   TrackTable Tracks = NewDocumentTracks();
 
   bool operator==(const OsziChannelSettings&) const = default;
+
+  // The largest samples per division: ten divisions fill a track's points exactly.
+  static constexpr std::int32_t kMaxSamplesPerDiv = 480;
+  // Puts a new document's value in place of every field the oscilloscope cannot work with (a
+  // graph mode, time base or value index out of range, a range that is not finite or has no
+  // span); valid settings stay as they are. Returns whether something was replaced.
+  bool ReplaceInvalidFields();
 };
 
 // One point of a track in pixels of the plot area.

@@ -20,6 +20,7 @@
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
+#include "SarnixApp/scope/online_messung_dlg.h"
 #include "SarnixApp/displays/vel_measurement2_dlg.h"
 #include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
@@ -80,6 +81,7 @@ CMainFrame::CMainFrame(CTalqApp& app) : app_(app) {
   CreateToolBar();
   CreateDialogBar();
   CreateMeasurementBars();
+  CreateOscilloscopes();
   CreateMenus();  // after the bars, whose show commands the View menu holds
   CreateStatusBar();
   CreateDiscovery();
@@ -93,6 +95,7 @@ CMainFrame::CMainFrame(CTalqApp& app) : app_(app) {
 }
 
 CMainFrame::~CMainFrame() {
+  for (auto& oscilloscope : oscilloscopes_) oscilloscope.reset();  // while the document still exists
   if (CTalqDoc* document = app_.Document()) {
     document->SetTitleChangedHandler({});
     document->SetRecordingFailedHandler({});
@@ -147,8 +150,12 @@ void CMainFrame::CreateCommands() {
   const auto notYet = [this](int id, const QString& text, const QString& what, const QString& icon = {}) {
     connect(AddCommand(id, text, icon), &QAction::triggered, this, [this, what] { ShowNotYetAvailable(what); });
   };
-  notYet(cmd::kOscilloscopeTaliq, QStringLiteral("Taliq..."), QStringLiteral("The Taliq oscilloscope"));
-  notYet(cmd::kOscilloscopeMorva, QStringLiteral("Morva Module..."), QStringLiteral("The Morva Module oscilloscope"));
+  for (int channel : {0, 1}) {
+    QAction* show = AddCommand(channel == 0 ? cmd::kOscilloscopeTaliq : cmd::kOscilloscopeMorva,
+                               channel == 0 ? QStringLiteral("Taliq...") : QStringLiteral("Morva Module..."));
+    show->setCheckable(true);
+    connect(show, &QAction::triggered, this, [this, channel] { ShowOscilloscope(channel); });
+  }
   notYet(cmd::kExportTaliq, QStringLiteral("Taliq..."), QStringLiteral("The export of Taliq recordings"));
   notYet(cmd::kExportMorva, QStringLiteral("Morva Module..."), QStringLiteral("The export of Morva Module recordings"));
   notYet(cmd::kConfiguration, QStringLiteral("Configuration..."), QStringLiteral("The configuration dialog"),
@@ -316,6 +323,69 @@ void CMainFrame::CreateMeasurementBars() {
     document.AddDialog(dialog);
     measurementBars_[index] = bar;
     commands_[entry.id] = bar->toggleViewAction();
+  }
+}
+
+void CMainFrame::CreateOscilloscopes() {
+  CTalqDoc& document = *app_.Document();
+  for (int channel : {0, 1}) {
+    OsziContext context{document,
+                        app_.State(),
+                        app_.ValueCatalogue(),
+                        app_.TimeBases(),
+                        [this](int open) { return app_.Model().IsDeviceOpen(open); },
+                        [this] { return app_.MakerMode(); },
+                        [this] { return app_.Settings().MaxSampleCount; }};
+    auto dialog = std::make_unique<COnlineMessungDlg>(channel, std::move(context));
+    dialog->setObjectName(channel == 0 ? QStringLiteral("OscilloscopeTaliq") : QStringLiteral("OscilloscopeMorva"));
+    auto profile = CTalqApp::OpenProfile();
+    dialog->restoreGeometry(profile->value(OscilloscopePlacementKey(channel)).toByteArray());
+    QAction* command = Command(channel == 0 ? cmd::kOscilloscopeTaliq : cmd::kOscilloscopeMorva);
+    connect(dialog.get(), &COnlineMessungDlg::ShownChanged, command, &QAction::setChecked);
+    document.AddDialog(dialog.get());
+    oscilloscopes_[static_cast<std::size_t>(channel)] = std::move(dialog);
+  }
+}
+
+QString CMainFrame::OscilloscopePlacementKey(int channel) const {
+  return QStringLiteral("Dialogs/OnlineMessungDlg_%1_v%2")
+      .arg(channel == 0 ? QStringLiteral("Talq") : QStringLiteral("Morva"), app_.Program().ProductVersion);
+}
+
+void CMainFrame::ShowOscilloscope(int channel) {
+  COnlineMessungDlg& dialog = Oscilloscope(channel);
+  dialog.ShowAndRefresh(dialog.isMinimized() ? kShowNormal : kShowShow);
+  dialog.raise();
+  dialog.activateWindow();
+}
+
+void CMainFrame::ShowSavedDialogs() {
+  const SettingsBlock& settings = app_.Settings();
+  for (const auto& [channel, command] :
+       {std::pair{0, settings.OnlineMessungDlgShowCmd_Talq}, std::pair{1, settings.OnlineMessungDlgShowCmd_Morva}}) {
+    if (command != kShowHide) Oscilloscope(channel).ShowAndRefresh(command);
+  }
+}
+
+void CMainFrame::SaveOscilloscopeStates() {
+  SettingsBlock& settings = app_.Settings();
+  auto profile = CTalqApp::OpenProfile();
+  for (int channel : {0, 1}) {
+    const COnlineMessungDlg& dialog = Oscilloscope(channel);
+    const int command = !dialog.isVisible() ? kShowHide : dialog.isMinimized() ? kShowMinimized : kShowNormal;
+    (channel == 0 ? settings.OnlineMessungDlgShowCmd_Talq : settings.OnlineMessungDlgShowCmd_Morva) = command;
+    profile->setValue(OscilloscopePlacementKey(channel), dialog.saveGeometry());
+  }
+}
+
+QWidget* CMainFrame::CommandDialog(int id) const {
+  switch (id) {
+    case cmd::kOscilloscopeTaliq:
+      return oscilloscopes_[0].get();
+    case cmd::kOscilloscopeMorva:
+      return oscilloscopes_[1].get();
+    default:
+      return nullptr;
   }
 }
 
@@ -563,4 +633,5 @@ void CMainFrame::OnDestroy() {
   WriteDeviceSerialNo(*CTalqApp::OpenProfile(), discovery_->PreferredSerial());
   discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
   SaveLayout();
+  SaveOscilloscopeStates();
 }

@@ -17,6 +17,7 @@
 #include "SarnixApp/platform/window_messages.h"
 
 class CAboutDlg;
+class COnlineMessungDlg;
 class CTalqApp;
 class CTalqDialogBar;
 class CTalqView;
@@ -63,6 +64,11 @@ class CMainFrame : public QMainWindow {
   QDockWidget& MeasurementBar(int channel, int number) { return *measurementBars_.at(channel * 2 + number - 1); }
   CVelMeasurement1Dlg& Measurement1(int channel) { return *measurement1_.at(channel); }
   CVelMeasurement2Dlg& Measurement2(int channel) { return *measurement2_.at(channel); }
+  COnlineMessungDlg& Oscilloscope(int channel) { return *oscilloscopes_.at(channel); }
+  // Shows the oscilloscope dialogs that were open when the program last ended, as they were.
+  void ShowSavedDialogs();
+  // The dialog a command opens (see openable_dialogs.h), or none.
+  QWidget* CommandDialog(int id) const;
 
  signals:
   // The user closed the window and agreed to lose or save the document's changes.
@@ -83,6 +89,10 @@ class CMainFrame : public QMainWindow {
   void CreateToolBar();
   void CreateDialogBar();
   void CreateMeasurementBars();
+  void CreateOscilloscopes();
+  void ShowOscilloscope(int channel);
+  void SaveOscilloscopeStates();
+  QString OscilloscopePlacementKey(int channel) const;
   void CreateStatusBar();
   void CreateDiscovery();
   void CreateView();
@@ -114,6 +124,7 @@ class CMainFrame : public QMainWindow {
   std::array<QDockWidget*, 4> measurementBars_{};  // channel 0: 1, 2; channel 1: 1, 2
   std::array<CVelMeasurement1Dlg*, 2> measurement1_{};
   std::array<CVelMeasurement2Dlg*, 2> measurement2_{};
+  std::array<std::unique_ptr<COnlineMessungDlg>, 2> oscilloscopes_;  // top-level windows of their own
   QLabel* deviceText_ = nullptr;
   QLabel* indicatorLabel_ = nullptr;
   int indicator_ = 0;

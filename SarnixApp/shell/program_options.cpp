@@ -1,5 +1,7 @@
 #include "SarnixApp/shell/program_options.h"
 
+#include "SarnixApp/shell/openable_dialogs.h"
+
 namespace {
 
 constexpr int kLongestMeasurementSeconds = 3600;
@@ -17,6 +19,14 @@ bool TakeValue(const QStringList& arguments, qsizetype& index, const QString& na
   }
   if (value.isEmpty()) error = QStringLiteral("%1 needs a value").arg(name);
   return !value.isEmpty();
+}
+
+QString OpenableDialogNames() {
+  QStringList names;
+  for (const OpenableDialog& dialog : kOpenableDialogs) {
+    names.append(QString::fromLatin1(dialog.Name.data(), static_cast<qsizetype>(dialog.Name.size())));
+  }
+  return names.join(QStringLiteral(", "));
 }
 
 bool Is(const QString& argument, const QString& name) {
@@ -40,6 +50,14 @@ bool ParseProgramOptions(const QStringList& arguments, ProgramOptions& options, 
       if (!TakeValue(arguments, index, QStringLiteral("--trace"), options.tracePath, error)) return false;
     } else if (Is(argument, QStringLiteral("--screenshot"))) {
       if (!TakeValue(arguments, index, QStringLiteral("--screenshot"), options.screenshotPath, error)) return false;
+    } else if (Is(argument, QStringLiteral("--open"))) {
+      QString name;
+      if (!TakeValue(arguments, index, QStringLiteral("--open"), name, error)) return false;
+      if (FindOpenableDialog(name.toStdString()) == nullptr) {
+        error = QStringLiteral("--open knows no dialog %1").arg(name);
+        return false;
+      }
+      options.openDialogs.append(name);
     } else if (Is(argument, QStringLiteral("--measure"))) {
       if (!TakeValue(arguments, index, QStringLiteral("--measure"), measure, error)) return false;
     } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
@@ -73,7 +91,10 @@ QString ProgramUsage() {
       "\n"
       "  --simulate[=SCENARIO]  use the emulated adapter (the default one, or the scenario file)\n"
       "  --trace FILE           write the emulated adapter's bus traffic to FILE\n"
-      "  --screenshot FILE      start, wait until the chip is identified, save the window as PNG, exit\n"
+      "  --open NAME            open a dialog at start (repeatable): %1\n"
+      "  --screenshot FILE      start, wait until the chip is identified, save the window as PNG, exit;\n"
+      "                         every open dialog goes to FILE with .NAME before the extension\n"
       "  --measure SECONDS      with --screenshot: measure this long before the picture is taken\n"
-      "  --help                 show this text\n");
+      "  --help                 show this text\n")
+      .arg(OpenableDialogNames());
 }

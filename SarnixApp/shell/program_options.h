@@ -14,6 +14,7 @@ struct ProgramOptions {
   QString tracePath;                    // the emulated adapter's bus trace
   QString screenshotPath;               // set: start, wait for the chip, save the window and exit
   int measureSeconds = 0;               // with a screenshot: measure this long first
+  QStringList openDialogs;              // --open: names of openable dialogs, in order
   bool showHelp = false;
 };
 

@@ -1,9 +1,12 @@
 #include "SarnixApp/shell/screenshot_run.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPushButton>
 
 #include "SarnixApp/shell/main_frame.h"
+#include "SarnixApp/shell/openable_dialogs.h"
 #include "SarnixApp/shell/talq_app.h"
 #include "SarnixApp/shell/talq_dialog_bar.h"
 
@@ -35,12 +38,35 @@ void ScreenshotRun::Check() {
   QTimer::singleShot(measureSeconds_ * 1000, this, &ScreenshotRun::TakePicture);
 }
 
+QString ScreenshotRun::DialogPicturePath(const QString& path, const QString& name) {
+  const QFileInfo file(path);
+  if (file.suffix().isEmpty()) return path + QLatin1Char('.') + name;
+  return QDir(file.path()).filePath(file.completeBaseName() + QLatin1Char('.') + name + QLatin1Char('.') + file.suffix());
+}
+
+bool ScreenshotRun::SaveDialogPictures(QString& failure) const {
+  for (const OpenableDialog& entry : kOpenableDialogs) {
+    QWidget* dialog = app_.MainFrame()->CommandDialog(entry.Command);
+    if (dialog == nullptr || !dialog->isVisible()) continue;
+    const QString name = QString::fromLatin1(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
+    const QString path = DialogPicturePath(path_, name);
+    if (!dialog->grab().save(path, "PNG")) {
+      failure = QStringLiteral("the picture of %1 could not be written to %2").arg(name, path);
+      return false;
+    }
+  }
+  return true;
+}
+
 void ScreenshotRun::TakePicture() {
   const QPixmap picture = app_.MainFrame()->grab();
+  QString dialogFailure;
   if (picture.isNull()) {
     Finish(1, QStringLiteral("the main window could not be grabbed"));
   } else if (!picture.save(path_, "PNG")) {
     Finish(1, QStringLiteral("the picture could not be written to %1").arg(path_));
+  } else if (!SaveDialogPictures(dialogFailure)) {
+    Finish(1, dialogFailure);
   } else if (measureSeconds_ > 0 && !app_.State().MeasurementActive) {
     // The picture shows how it ended, but it is not the measuring that was asked for.
     Finish(1, QStringLiteral("measuring stopped before the picture was taken"));

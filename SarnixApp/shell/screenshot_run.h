@@ -21,6 +21,8 @@ class ScreenshotRun : public QObject {
   void Start();
   // Whether Finished was emitted.
   bool Done() const { return done_; }
+  // Where an open dialog's picture goes: `path` with ".NAME" before its extension.
+  static QString DialogPicturePath(const QString& path, const QString& name);
 
  signals:
   // The run is over: 0 when the picture was saved; `message` says what went wrong otherwise.
@@ -29,6 +31,8 @@ class ScreenshotRun : public QObject {
  private:
   void Check();
   void TakePicture();
+  // Every open dialog the command line can name; false with `failure` set when one is not saved.
+  bool SaveDialogPictures(QString& failure) const;
   void Finish(int exitStatus, const QString& message);
 
   CTalqApp& app_;

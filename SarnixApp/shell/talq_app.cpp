@@ -57,6 +57,7 @@ bool CTalqApp::InitInstance(const QString& documentPath) {
   if (!document_->CreateMessageWindow()) return false;
 
   frame_->show();
+  frame_->ShowSavedDialogs();
   return true;
 }
 

@@ -111,12 +111,13 @@ DocumentData ChangedDocument() {
         DatenspurSettings& settings = oszi.Tracks[mode][track];
         settings.Show = 1;
         settings.DrawMode = 1 - mode;
-        settings.ValueX = n;
-        settings.ListPosX = n + 1;
+        // Values and positions the oscilloscope can use, each field another.
+        settings.ValueX = n % 15;
+        settings.ListPosX = (n + 1) % 14;
         settings.MinX = -n - 0.25;
         settings.MaxX = n + 0.5;
-        settings.ValueY = n + 2;
-        settings.ListPosY = n + 3;
+        settings.ValueY = (n + 2) % 15;
+        settings.ListPosY = (n + 3) % 14;
         settings.MinY = -n - 0.75;
         settings.MaxY = n + 0.125;
         settings.TrackPos = -n;
@@ -286,6 +287,25 @@ TEST_F(DocumentFileTest, SavingThroughASymbolicLinkReplacesTheFileItNames) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadWholeFile(target), SavedBytes(ChangedDocument()));
   EXPECT_THAT(FolderContents(target.parent_path()), ::testing::ElementsAre("line 3.sarnix"));
+}
+
+TEST_F(DocumentFileTest, OscilloscopeFieldsItCannotUseLoadWithNewDocumentValues) {
+  DocumentData damaged = ChangedDocument();
+  damaged.OsziSettings[1].TimeBase = 100000;
+  damaged.OsziSettings[1].Tracks[0][5].MinX = damaged.OsziSettings[1].Tracks[0][5].MaxX;
+  damaged.OsziSettings[0].Tracks[1][2].ValueY = 99;
+  const fs::path path = folder_ / "damaged.sarnix";
+  ASSERT_TRUE(SaveDocument(path, damaged, error_)) << error_;
+
+  DocumentData loaded;
+  ASSERT_TRUE(LoadDocument(path, loaded, result_, error_)) << error_;
+  DocumentData expected = StoredPartOf(ChangedDocument());
+  const OsziChannelSettings fresh;
+  expected.OsziSettings[1].TimeBase = fresh.TimeBase;
+  expected.OsziSettings[1].Tracks[0][5].MinX = fresh.Tracks[0][5].MinX;
+  expected.OsziSettings[1].Tracks[0][5].MaxX = fresh.Tracks[0][5].MaxX;
+  expected.OsziSettings[0].Tracks[1][2].ValueY = fresh.Tracks[1][2].ValueY;
+  EXPECT_EQ(loaded, expected);
 }
 
 TEST_F(DocumentFileTest, EarlierVersionsHoldChannelZeroOnly) {

@@ -22,6 +22,7 @@
 #include "SarnixApp/controls/static_grafik_invalidate.h"
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
 #include "SarnixApp/displays/vel_measurement2_dlg.h"
+#include "SarnixApp/scope/online_messung_dlg.h"
 #include "SarnixApp/shell/about_dlg.h"
 #include "SarnixApp/shell/command_ids.h"
 #include "SarnixApp/shell/debug_window.h"
@@ -373,6 +374,39 @@ TEST_F(MonitorTest, TheLayoutComesBackAndResetPutsTheBarsHome) {
   Frame().Command(cmd::kViewResetLayout)->trigger();
   EXPECT_EQ(Frame().saveState(), afterReset) << "resetting again changes nothing";
   EXPECT_LT(Frame().MeasurementBar(0, 1).y(), Frame().MeasurementBar(1, 1).y()) << "the Morva bars below";
+}
+
+TEST_F(MonitorTest, TheOscilloscopeShowsTheRecordingLiveAndComesBackOpenAtTheNextStart) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  DatenspurSettings& track = app_->Document()->Data().OsziSettings[0].Tracks[OsziChannelSettings::kTimeGraph][0];
+  track.Show = 1;
+  track.ValueX = track.ListPosX = 0;  // sine ADC
+  track.MinX = -750;
+  track.MaxX = 750;
+  QAction* command = Frame().Command(cmd::kOscilloscopeTaliq);
+  command->trigger();
+  COnlineMessungDlg& scope = Frame().Oscilloscope(0);
+  EXPECT_TRUE(scope.isVisible());
+  EXPECT_TRUE(command->isChecked());
+  EXPECT_FALSE(Frame().Oscilloscope(1).isVisible());
+
+  Bar().StartStopButton().click();
+  const auto redPixels = [&] {
+    const QImage plot = scope.PlotArea()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < plot.height() - COnlineMessungGrafik::kStripHeight; ++y) {
+      for (int x = 0; x < plot.width(); ++x) red += plot.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+    }
+    return red;
+  };
+  EXPECT_TRUE(RunUntil([&] { return redPixels() > 100; })) << "the sine of the emulated encoder";
+  Bar().StartStopButton().click();
+
+  app_.reset();
+  Start();
+  EXPECT_TRUE(Frame().Oscilloscope(0).isVisible()) << "open at exit, open at the next start";
+  EXPECT_FALSE(Frame().Oscilloscope(1).isVisible());
 }
 
 TEST_F(MonitorTest, WithoutADocumentNamedTheMostRecentOneIsOpenedIfItStillExists) {

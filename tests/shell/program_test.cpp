@@ -62,6 +62,18 @@ TEST_F(ProgramTest, TheScreenshotRunSavesTheMainWindowAfterMeasuring) {
   EXPECT_EQ(QDir(Path("tmp")).entryList(QDir::Files), QStringList{}) << "the stream files went with the program";
 }
 
+TEST_F(ProgramTest, OpenedDialogsAreSavedBesideTheMainWindow) {
+  ASSERT_TRUE(Run({"--simulate", "--open", "oscilloscope-a", "--open=oscilloscope-b", "--screenshot",
+                   Path("shot.png"), "--measure", "1"}));
+  EXPECT_EQ(program_.exitCode(), 0) << program_.readAllStandardError().toStdString();
+  EXPECT_FALSE(QImage(Path("shot.png")).isNull());
+  for (const char* name : {"shot.oscilloscope-a.png", "shot.oscilloscope-b.png"}) {
+    const QImage dialog(Path(name));
+    EXPECT_GE(dialog.width(), 600) << name;
+  }
+  EXPECT_EQ(ProfileValue("Options/OnlineMessungDlgShowCmd_Talq"), "1") << "open at the end";
+}
+
 TEST_F(ProgramTest, ATerminationSignalEndsTheProgramInOrder) {
   program_.setArguments({"--simulate", "--trace", Path("bus.txt")});
   program_.start();
@@ -114,6 +126,7 @@ TEST_F(ProgramTest, TheScreenshotRunFailsWhenItsMeasuringOrItselfIsCutShort) {
 
 TEST_F(ProgramTest, ArgumentsItCannotUseAreRefusedWithTheUsage) {
   for (const QStringList& arguments : {QStringList{"--frobnicate"}, QStringList{"--measure", "3"},
+                                       QStringList{"--open", "oscilloscope-c"},
                                        QStringList{"--simulate=" + Path("missing.scenario")}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     ASSERT_TRUE(Run(arguments));
