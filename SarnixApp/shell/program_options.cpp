@@ -1,5 +1,8 @@
 #include "SarnixApp/shell/program_options.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "SarnixApp/shell/openable_dialogs.h"
 
 namespace {
@@ -38,8 +41,18 @@ bool Is(const QString& argument, const QString& name) {
 bool ParseProgramOptions(const QStringList& arguments, ProgramOptions& options, QString& error) {
   options = {};
   QString measure;
+  QStringList given;
   for (qsizetype index = 0; index < arguments.size(); ++index) {
     const QString& argument = arguments[index];
+    // Only --open may come more than once; a second value of any other would silently win.
+    const QString name = argument.section(QLatin1Char('='), 0, 0);
+    if (name.startsWith(QLatin1String("--")) && name != QLatin1String("--open")) {
+      if (given.contains(name)) {
+        error = QStringLiteral("%1 is given more than once").arg(name);
+        return false;
+      }
+      given.append(name);
+    }
     if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
       options.showHelp = true;
     } else if (argument == QLatin1String("--simulate")) {
@@ -48,6 +61,10 @@ bool ParseProgramOptions(const QStringList& arguments, ProgramOptions& options, 
       options.scenario = argument.mid(11).toStdString();
     } else if (Is(argument, QStringLiteral("--trace"))) {
       if (!TakeValue(arguments, index, QStringLiteral("--trace"), options.tracePath, error)) return false;
+      if (const QFileInfo trace(options.tracePath); !trace.absoluteDir().exists()) {
+        error = QStringLiteral("--trace: %1 is not in an existing folder").arg(options.tracePath);
+        return false;
+      }
     } else if (Is(argument, QStringLiteral("--screenshot"))) {
       if (!TakeValue(arguments, index, QStringLiteral("--screenshot"), options.screenshotPath, error)) return false;
     } else if (Is(argument, QStringLiteral("--open"))) {

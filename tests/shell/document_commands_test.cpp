@@ -237,6 +237,11 @@ TEST(ProgramOptionsTest, ReadsTheCommandLine) {
       {{"--screenshot"}, false, {}, std::nullopt, {}, 0},
       {{"--frobnicate"}, false, {}, std::nullopt, {}, 0},
       {{"a.sarnix", "b.sarnix"}, false, "a.sarnix", std::nullopt, {}, 0},
+      // A second value would silently win over the first.
+      {{"--screenshot", "a.png", "--screenshot=b.png"}, false, {}, std::nullopt, {}, 0},
+      {{"--simulate", "--simulate=two.scenario"}, false, {}, std::nullopt, {}, 0},
+      {{"--trace", "/no/such/folder/bus.txt"}, false, {}, std::nullopt, {}, 0},
+      {{"--trace", "bus.txt", "--open", "oscilloscope-a", "--open", "oscilloscope-b"}, true, {}, std::nullopt, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
