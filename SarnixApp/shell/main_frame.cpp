@@ -21,6 +21,7 @@
 #include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
 #include "SarnixApp/displays/vel_measurement2_dlg.h"
+#include "SarnixApp/export/export_dlg.h"
 #include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
 #include "SarnixApp/shell/about_dlg.h"
@@ -73,7 +74,7 @@ QString DropDownItemText(unsigned id) { return StringTableText(id) + QStringLite
 
 }  // namespace
 
-CMainFrame::CMainFrame(CTalqApp& app) : app_(app) {
+CMainFrame::CMainFrame(CTalqApp& app) : app_(app), showStates_(app.Settings()) {
   setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
   setAcceptDrops(true);
   CreateCommands();
@@ -149,8 +150,10 @@ void CMainFrame::CreateCommands() {
   };
   notYet(cmd::kOscilloscopeTaliq, QStringLiteral("Taliq..."), QStringLiteral("The Taliq oscilloscope"));
   notYet(cmd::kOscilloscopeMorva, QStringLiteral("Morva Module..."), QStringLiteral("The Morva Module oscilloscope"));
-  notYet(cmd::kExportTaliq, QStringLiteral("Taliq..."), QStringLiteral("The export of Taliq recordings"));
-  notYet(cmd::kExportMorva, QStringLiteral("Morva Module..."), QStringLiteral("The export of Morva Module recordings"));
+  connect(AddCommand(cmd::kExportTaliq, QStringLiteral("Taliq...")), &QAction::triggered, this,
+          [this] { ShowExportDialog(0); });
+  connect(AddCommand(cmd::kExportMorva, QStringLiteral("Morva Module...")), &QAction::triggered, this,
+          [this] { ShowExportDialog(1); });
   notYet(cmd::kConfiguration, QStringLiteral("Configuration..."), QStringLiteral("The configuration dialog"),
          QStringLiteral("configuration"));
   Command(cmd::kConfiguration)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -511,6 +514,18 @@ void CMainFrame::ShowAboutBox() {
   box.exec();
 }
 
+CExportDlg* CMainFrame::ShowExportDialog(int channel) {
+  auto* dialog =
+      new CExportDlg(channel, app_.Streams()[channel], app_.ValueCatalogue(), app_.Settings(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The sampling timers keep running; their ticks find measuring off and record nothing, so the
+  // export reads a ring that stands still. Measuring goes on afterwards as it was.
+  const int wasMeasuring = app_.State().MeasurementActive.exchange(0);
+  connect(dialog, &QDialog::finished, this, [this, wasMeasuring] { app_.State().MeasurementActive = wasMeasuring; });
+  dialog->open();
+  return dialog;
+}
+
 void CMainFrame::ShowNotYetAvailable(const QString& what) {
   QMessageBox::information(this, StringTableText(ids::kAppTitle),
                            QStringLiteral("%1 is not yet available in this version.").arg(what));
@@ -540,7 +555,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  showStates_.Store();
   emit Closed();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (activated_) return;
+  activated_ = true;
+  showStates_.Restore();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,7 +1,8 @@
 // The main window: menu bar, tool bar with the logo, the dialog bar, the four dockable measurement
 // bars, the status bar with the device text and the connection indicator, and the view in the
-// middle. It owns the adapter discovery with its selection dialog, opens the about box, switches
-// the maker mode and keeps the window layout in the profile.
+// middle. It owns the adapter discovery with its selection dialog, opens the about box and the
+// export dialogs, switches the maker mode and keeps the window layout and the dialogs' show states
+// in the profile.
 #pragma once
 
 #include <QLabel>
@@ -15,8 +16,10 @@
 #include "SarnixApp/device/adapter_discovery.h"
 #include "SarnixApp/device/device_select_dlg.h"
 #include "SarnixApp/platform/window_messages.h"
+#include "SarnixApp/shell/dialog_show_states.h"
 
 class CAboutDlg;
+class CExportDlg;
 class CTalqApp;
 class CTalqDialogBar;
 class CTalqView;
@@ -44,6 +47,11 @@ class CMainFrame : public QMainWindow {
   void OnDestroy();
 
   void ToggleMakerMode();
+  // Opens the modal export dialog of the channel without waiting for it to close; measuring pauses
+  // while it is open.
+  CExportDlg* ShowExportDialog(int channel);
+  // The modeless dialogs' show states, restored at the first activation and stored at close.
+  DialogShowStates& ShowStates() { return showStates_; }
   void ResetWindowLayout();
   // The enabled and checked states of the commands, from the device and the bars.
   void UpdateCommandUI();
@@ -71,6 +79,7 @@ class CMainFrame : public QMainWindow {
  protected:
   // Asks to save the document's changes; Cancel keeps the window open.
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // A document file dropped on the window is opened.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -121,5 +130,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CDeviceSelectDlg> deviceSelectDlg_;
   CTalqView* view_ = nullptr;
   QPointer<CAboutDlg> aboutBox_;
+  DialogShowStates showStates_;
+  bool activated_ = false;  // the first activation has restored the dialogs
   bool destroyed_ = false;
 };
