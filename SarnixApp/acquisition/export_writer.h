@@ -62,6 +62,10 @@ class CExportWriter {
   // completion. Once finished it keeps returning the final status.
   ExportStatus Step();
 
+  // The question about an existing file has been asked, if at all: the steps left may run on any
+  // thread.
+  bool IsPastHeader() const { return State != Phase::Start && State != Phase::Header; }
+
   // Progress bar: 0 ... record count + 1; one unit per record and one for completion.
   int ProgressRange() const { return Snapshot.RecordCount + 1; }
   int ProgressPosition() const { return Progress; }

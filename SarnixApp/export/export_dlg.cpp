@@ -48,8 +48,11 @@ CExportDlg::CExportDlg(int channel, CStreamRingFile& stream, const CDynamicArray
   RefreshEnabling();
 }
 
-// Before the controls go: an export still running is the user's abort.
-CExportDlg::~CExportDlg() { writer_.reset(); }
+// Before the stream and the catalogue may go: an export still running is the user's abort.
+CExportDlg::~CExportDlg() {
+  worker_.reset();
+  writer_.reset();
+}
 
 void CExportDlg::CreateControls() {
   auto* layout = new QGridLayout(this);
@@ -98,7 +101,7 @@ void CExportDlg::CreateControls() {
   export_->setDefault(true);
   close_ = new QPushButton(StringTableText(ids::kClose), this);
   connect(export_, &QPushButton::clicked, this, &CExportDlg::StartExport);
-  connect(close_, &QPushButton::clicked, this, [this] { IsExporting() ? AbortExport() : reject(); });
+  connect(close_, &QPushButton::clicked, this, [this] { IsExporting() && !aborted_ ? AbortExport() : reject(); });
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(export_);
@@ -143,10 +146,40 @@ void CExportDlg::StartExport() {
 }
 
 void CExportDlg::OnTimer(int id) {
-  if (id != kExportTimer || !writer_) return;
-  const ExportStatus status = RunExportSlice(*writer_);
-  progress_->SetPos(writer_->ProgressPosition());
-  if (status == ExportStatus::Running) return;
+  if (id != kExportTimer) return;
+  if (writer_) {
+    StepUntilPastHeader();
+  } else if (worker_) {
+    CollectWorker();
+  }
+}
+
+void CExportDlg::StepUntilPastHeader() {
+  ExportStatus status = writer_->Step();
+  while (status == ExportStatus::Running && !writer_->IsPastHeader()) status = writer_->Step();
+  if (status != ExportStatus::Running) {
+    End(status, writer_->ErrorText());
+    return;
+  }
+  worker_ = std::make_unique<CExportWorker>(std::move(writer_));
+  timers_.Set(kExportTimer, kProgressMilliseconds);
+}
+
+void CExportDlg::CollectWorker() {
+  const bool finished = worker_->IsFinished();  // first: the worker sets its last progress before
+  progress_->SetPos(worker_->ProgressPosition());
+  if (!finished) return;
+  const ExportStatus status = worker_->Status();
+  const std::string errorText = worker_->ErrorText();
+  worker_.reset();
+  if (aborted_) {
+    Finish(StringTableText(ids::kUserAbort));
+    return;
+  }
+  End(status, errorText);
+}
+
+void CExportDlg::End(ExportStatus status, const std::string& errorText) {
   if (status == ExportStatus::Cancelled) {
     Finish({});
     reject();
@@ -154,7 +187,7 @@ void CExportDlg::OnTimer(int id) {
   }
   const auto format = static_cast<ExportFormat>(settings_.ExportFormat);
   const QString fileName = QString::fromStdString(ExportFilePath(settings_.ExportDirectory, format).filename().string());
-  Finish(ExportResultText(status, fileName, writer_->ErrorText()));
+  Finish(ExportResultText(status, fileName, errorText));
 }
 
 OverwriteAnswer CExportDlg::AskOverwrite(const std::string& fileName) {
@@ -179,13 +212,22 @@ OverwriteAnswer CExportDlg::AskOverwrite(const std::string& fileName) {
 
 void CExportDlg::AbortExport() {
   // The writer is waiting for the answer inside its step; it learns of a Cancel from the answer.
-  if (!IsExporting() || asking_) return;
-  Finish(StringTableText(ids::kUserAbort));
+  if (!IsExporting() || asking_ || aborted_) return;
+  if (!worker_) {
+    Finish(StringTableText(ids::kUserAbort));
+    return;
+  }
+  // Said at once; the timer collects the worker when it has stopped.
+  worker_->Stop();
+  aborted_ = true;
+  status_->setText(StringTableText(ids::kUserAbort));
+  close_->setText(StringTableText(ids::kClose));
 }
 
 void CExportDlg::Finish(const QString& statusText) {
   timers_.Kill(kExportTimer);
   writer_.reset();  // an export not yet complete keeps what it wrote
+  aborted_ = false;
   status_->setText(statusText);
   close_->setText(StringTableText(ids::kClose));
   RefreshEnabling();

@@ -2,6 +2,11 @@
 // whether an existing file is overwritten, then export the channel's recording with progress; the
 // export can be cancelled at any time. The dialog changes the export settings as the user edits
 // them. Opened modally by the main window, which stops measuring while it is open.
+//
+// The start and the header line run on the window's timer, so the question about an existing file
+// is asked from the window; the records are then written by a worker thread, whose progress the
+// timer shows. A full ring of a million records thus takes about as long as the writer alone needs,
+// and the window never waits for the disk.
 #pragma once
 
 #include <QCheckBox>
@@ -14,6 +19,7 @@
 
 #include "SarnixApp/acquisition/export_writer.h"
 #include "SarnixApp/controls/dialog_ex.h"
+#include "SarnixApp/export/export_worker.h"
 #include "SarnixApp/platform/window_timers.h"
 
 class CFilenameEdit;
@@ -27,6 +33,7 @@ class CExportDlg : public CDialogEx {
  public:
   static constexpr int kExportTimer = 256;
   static constexpr int kExportTimerMilliseconds = 1;
+  static constexpr int kProgressMilliseconds = 25;  // while the worker writes
 
   // `askOverwrite` answers the question about an existing file; by default a message box asks.
   CExportDlg(int channel, CStreamRingFile& stream, const CDynamicArray<_STRUCT_WERTE_XY>& catalogue,
@@ -34,11 +41,13 @@ class CExportDlg : public CDialogEx {
   ~CExportDlg() override;
 
   int Channel() const { return channel_; }
-  bool IsExporting() const { return writer_ != nullptr; }
+  // Also while a cancelled export winds up.
+  bool IsExporting() const { return writer_ != nullptr || worker_ != nullptr; }
 
   // "Export": starts exporting into the file the settings name.
   void StartExport();
-  // "Cancel" while exporting: what has been written stays.
+  // "Cancel" while exporting: says so at once; the export stops after the step under way and what
+  // has been written stays.
   void AbortExport();
   // Closing the dialog also abandons a running export.
   void reject() override;
@@ -58,7 +67,11 @@ class CExportDlg : public CDialogEx {
   void BrowseDirectory();
   void RefreshEnabling();
   void OnTimer(int id);
+  // Start and header; then the worker takes over.
+  void StepUntilPastHeader();
+  void CollectWorker();
   OverwriteAnswer AskOverwrite(const std::string& fileName);
+  void End(ExportStatus status, const std::string& errorText);
   void Finish(const QString& statusText);
 
   const int channel_;
@@ -66,8 +79,10 @@ class CExportDlg : public CDialogEx {
   const CDynamicArray<_STRUCT_WERTE_XY>& catalogue_;
   SettingsBlock& settings_;
   CExportWriter::AskOverwrite askOverwrite_;
-  std::unique_ptr<CExportWriter> writer_;  // set while an export runs
-  bool asking_ = false;                     // the overwrite question is open
+  std::unique_ptr<CExportWriter> writer_;  // until the header is written
+  std::unique_ptr<CExportWorker> worker_;  // from then on
+  bool asking_ = false;                    // the overwrite question is open
+  bool aborted_ = false;                   // the user cancelled; the worker winds up
 
   QComboBox* dataType_ = nullptr;
   CFilenameEdit* directory_ = nullptr;

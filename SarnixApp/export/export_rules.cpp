@@ -11,13 +11,6 @@ ExportEnabling ExportEnablingFor(bool running, bool directoryExists) {
           .Start = !running && directoryExists};
 }
 
-ExportStatus RunExportSlice(CExportWriter& writer, std::chrono::steady_clock::duration slice) {
-  const auto end = std::chrono::steady_clock::now() + slice;
-  ExportStatus status = writer.Step();
-  while (status == ExportStatus::Running && std::chrono::steady_clock::now() < end) status = writer.Step();
-  return status;
-}
-
 QString FileNameText(unsigned id, const QString& fileName) {
   return CStringEx::Format(StringTableText(id).toUtf8().constData(), fileName.toUtf8().constData()).Text();
 }

@@ -187,7 +187,7 @@ TEST_F(ExportDlgTest, AnExistingFileIsReplacedOnlyOnYes) {
 }
 
 // Enough records that an export takes many slices.
-constexpr int kLongRecordingTimes = 1500;
+constexpr int kLongRecordingTimes = 500;
 
 TEST_F(ExportDlgTest, CancelStopsTheExportAndKeepsWhatIsWritten) {
   Record(0, kLongRecordingTimes);
@@ -195,11 +195,13 @@ TEST_F(ExportDlgTest, CancelStopsTheExportAndKeepsWhatIsWritten) {
   ASSERT_TRUE(ExportPartly(*dialog));
   EXPECT_EQ(dialog->CloseButton().text(), "Cancel");
   dialog->CloseButton().click();
+  EXPECT_EQ(dialog->Status().text(), "User abort") << "said at once";
+  EXPECT_EQ(dialog->CloseButton().text(), "Close");
 
-  EXPECT_FALSE(dialog->IsExporting());
+  ASSERT_TRUE(RunUntil([&] { return !dialog->IsExporting(); }));
   EXPECT_TRUE(dialog->isVisible()) << "Cancel ends the export, not the dialog";
   EXPECT_EQ(dialog->Status().text(), "User abort");
-  EXPECT_EQ(dialog->CloseButton().text(), "Close");
+  EXPECT_TRUE(dialog->ExportButton().isEnabled());
   const std::string partial = ReadText(Target());
   EXPECT_GT(LineCount(partial), 1u);
   EXPECT_LT(LineCount(partial), static_cast<std::size_t>(ring_.GetRecordCount()) + 1);
