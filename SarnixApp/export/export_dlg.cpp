@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kListItemHeight = 15;
+constexpr int kDirectoryFieldWidth = 320;
 
 // The directory as the settings hold it and the dialog shows it.
 bool IsExistingDirectory(const std::string& directory) {
@@ -69,6 +70,7 @@ void CExportDlg::CreateControls() {
   layout->addWidget(dataType_, 0, 1, 1, 2);
 
   directory_ = new CFilenameEdit(this);
+  directory_->setMinimumWidth(kDirectoryFieldWidth);  // room for the last folders of a usual path
   directory_->SetPath(QString::fromStdString(settings_.ExportDirectory));
   browse_ = new QToolButton(this);
   browse_->setText(QStringLiteral("..."));
