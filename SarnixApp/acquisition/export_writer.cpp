@@ -120,7 +120,7 @@ CExportWriter::CExportWriter(CStreamRingFile& stream,
       Options(std::move(options)),
       Ask(std::move(askOverwrite)),
       Separator(SeparatorOf(Options.Format)),
-      RecordCountAtStart(stream.GetRecordCount()) {}
+      Snapshot(stream.TakeSnapshot()) {}
 
 CExportWriter::~CExportWriter() {
   if (File.IsOpen()) File.Commit();
@@ -138,7 +138,7 @@ ExportStatus CExportWriter::Step() {
     case Phase::Done:
       ++Progress;
       State = Phase::Finished;
-      return Status = ExportStatus::Completed;
+      return Status = FinalStatus;
     case Phase::Finished:
       break;
   }
@@ -155,7 +155,8 @@ ExportStatus CExportWriter::WriteHeader() {
       return Status = ExportStatus::Cancelled;
     }
     if (answer == OverwriteAnswer::No) {
-      Progress = RecordCountAtStart;
+      Progress = Snapshot.RecordCount;
+      FinalStatus = ExportStatus::Declined;
       State = Phase::Done;
       return Status;
     }
@@ -172,15 +173,15 @@ ExportStatus CExportWriter::WriteHeader() {
 }
 
 ExportStatus CExportWriter::WriteRecords() {
-  // Read afresh at every step, so a ring that changed between steps is exported as it is now.
-  const int count = Stream.GetRecordCount();
-  const int writePosition = Stream.GetWritePosition();
+  const int count = Snapshot.RecordCount;
   const std::string_view localeDecimalPoint = std::localeconv()->decimal_point;
 
   std::string lines;
   for (int inStep = 0; inStep < kRecordsPerStep && NextRecord < count; ++inStep) {
     _STRUCT_ROHWERTE raw;
-    if (Stream.ReadAt(NextRecord, &raw, 1, writePosition, false)) {
+    const SnapshotRead read = Stream.ReadSnapshot(Snapshot, NextRecord, &raw, 1);
+    if (read == SnapshotRead::Overwritten) return Fail("is incomplete: recording overwrote records not yet exported");
+    if (read == SnapshotRead::Read) {
       _STRUCT_WERTE_CALC calc{};
       ConvertRecord(Options.Channel, raw, calc, NextRecord == 0 ? nullptr : &Previous);
       Previous = calc;

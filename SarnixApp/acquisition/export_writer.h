@@ -1,8 +1,9 @@
 // Export of one channel's recording into a text table: every record of the stream ring file,
 // oldest first, as physical values or as raw register fields, one line per record.
 //
-// The export dialog drives the writer from a 1 ms timer, one `Step` per tick, so the user
-// interface stays responsive and the export can be abandoned between two steps.
+// The writer works in small steps, so the export dialog stays responsive and can abandon the export
+// between two steps. It exports the ring as it was when the writer was made, even while recording
+// goes on.
 #pragma once
 
 #include <filesystem>
@@ -10,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "SarnixApp/acquisition/stream_ring_file.h"
 #include "SarnixApp/platform/replacing_file.h"
 #include "SarnixApp/scope/convert_record.h"
 #include "SarnixApp/scope/value_catalogue.h"
 
-class CStreamRingFile;
 
 enum class ExportType : int { MeasureData = 0, RawData = 1 };      // setting ExportType
 enum class ExportFormat : int { Csv = 0, Dat2 = 1 };               // setting ExportFormat
@@ -34,11 +35,11 @@ struct ExportOptions {
 
 enum class ExportStatus {
   Running,    // call Step again
-  Completed,  // every record is written, or the user declined to overwrite
-              // (nothing written)
+  Completed,  // every record is written
+  Declined,   // the user declined to overwrite the existing file; nothing written
   Cancelled,  // the user cancelled at the overwrite question; nothing written
-  Failed,     // the file could not be created or written; what stood at the path is
-              // left as it was; see ErrorText
+  Failed,     // the file could not be created or written, or recording overwrote records
+              // before they were exported; what stood at the path is left as it was; see ErrorText
 };
 
 class CExportWriter {
@@ -49,7 +50,7 @@ class CExportWriter {
   // empty function answers No.
   using AskOverwrite = std::function<OverwriteAnswer(const std::string& fileName)>;
 
-  // Takes the record count for the progress range now. The stream and the catalogue must outlive
+  // Takes the snapshot of the ring it exports now. The stream and the catalogue must outlive
   // the writer. The file is written beside the path and takes its place when complete.
   CExportWriter(CStreamRingFile& stream, const CDynamicArray<_STRUCT_WERTE_XY>& catalogue, ExportOptions options,
                 AskOverwrite askOverwrite = {});
@@ -57,13 +58,16 @@ class CExportWriter {
   // file's place.
   ~CExportWriter();
 
-  // One timer tick: start, then the header line, then up to kRecordsPerStep records per call
-  // (count and write position are read afresh each time), then completion. Once finished it
-  // keeps returning the final status.
+  // One step: start, then the header line, then up to kRecordsPerStep records per call, then
+  // completion. Once finished it keeps returning the final status.
   ExportStatus Step();
 
+  // The question about an existing file has been asked, if at all: the steps left may run on any
+  // thread.
+  bool IsPastHeader() const { return State != Phase::Start && State != Phase::Header; }
+
   // Progress bar: 0 ... record count + 1; one unit per record and one for completion.
-  int ProgressRange() const { return RecordCountAtStart + 1; }
+  int ProgressRange() const { return Snapshot.RecordCount + 1; }
   int ProgressPosition() const { return Progress; }
   const std::string& ErrorText() const { return Error; }
 
@@ -81,10 +85,11 @@ class CExportWriter {
   const ExportOptions Options;
   const AskOverwrite Ask;
   const std::string Separator;
-  const int RecordCountAtStart;
+  const RingSnapshot Snapshot;
 
   Phase State = Phase::Start;
   ExportStatus Status = ExportStatus::Running;
+  ExportStatus FinalStatus = ExportStatus::Completed;  // what Done reports
   ReplacingFile File;
   int NextRecord = 0;
   _STRUCT_WERTE_CALC Previous{};  // converted predecessor of NextRecord

@@ -46,6 +46,7 @@ bool CStreamRingFile::Open(const std::filesystem::path& path, int capacity) {
   Path = path;
   RecordCount = 0;
   Capacity = capacity;
+  AppendsStarted += std::numeric_limits<int>::max();  // no earlier snapshot's record is left
   return true;
 }
 
@@ -67,6 +68,7 @@ bool CStreamRingFile::Append(const _STRUCT_ROHWERTE* records, int count, int* wr
   if (position == kNoWritePosition || records == nullptr || count <= 0 || count > Capacity) {
     return false;
   }
+  AppendsStarted += count;
   int done = 0;
   if (position + count > Capacity) {
     const int tail = Capacity - position;
@@ -86,21 +88,54 @@ bool CStreamRingFile::ReadAt(int start, _STRUCT_ROHWERTE* buffer, int count, int
   const int recordCount = RecordCount;
   if (!ReadStream.is_open() || buffer == nullptr || recordCount <= 0) return false;
   if (clamp && start < 0) start = 0;
+  if (!IsFull(recordCount)) {
+    ReadStream.seekg(Bytes(start));
+    return Read(buffer, count);
+  }
+  start += writePosition;
+  // A start equal to the record count stays; it reads nothing from the tail and goes on at 0.
+  if (start > recordCount) start -= recordCount;
+  return ReadWrapping(start, buffer, count, recordCount);
+}
+
+bool CStreamRingFile::ReadWrapping(int start, _STRUCT_ROHWERTE* buffer, int count, int recordCount) {
   int done = 0;
-  if (IsFull(recordCount)) {
-    start += writePosition;
-    // A start equal to the record count stays; it reads nothing from the tail and goes on at 0.
-    if (start > recordCount) start -= recordCount;
-    if (start + count > recordCount) {
-      const int tail = recordCount - start;
-      ReadStream.seekg(Bytes(start));
-      if (!Read(buffer, tail)) return false;
-      done = tail;
-      start = 0;
-    }
+  if (start + count > recordCount) {
+    const int tail = recordCount - start;
+    ReadStream.seekg(Bytes(start));
+    if (!Read(buffer, tail)) return false;
+    done = tail;
+    start = 0;
   }
   ReadStream.seekg(Bytes(start));
   return Read(buffer + done, count - done);
+}
+
+RingSnapshot CStreamRingFile::TakeSnapshot() {
+  std::lock_guard lock(WriteLock);
+  return {RecordCount, WritePosition(), AppendsStarted};
+}
+
+SnapshotRead CStreamRingFile::ReadSnapshot(const RingSnapshot& snapshot, int start, _STRUCT_ROHWERTE* buffer,
+                                           int count) {
+  if (buffer == nullptr || start < 0 || count <= 0 || start + count > snapshot.RecordCount ||
+      snapshot.WritePosition > Capacity) {
+    return SnapshotRead::Failed;
+  }
+  bool read = false;
+  {
+    std::lock_guard lock(ReadLock);
+    if (!ReadStream.is_open()) return SnapshotRead::Failed;
+    // The snapshot decides where its records lie, whatever the ring holds now.
+    const bool full = IsFull(snapshot.RecordCount);
+    const int physical = full ? (snapshot.WritePosition + start) % Capacity : start;
+    read = ReadWrapping(physical, buffer, count, full ? Capacity : snapshot.RecordCount);
+  }
+  // Appends first fill the free part of the ring, then overwrite the snapshot's records oldest first.
+  const long long overwritten =
+      AppendsStarted - snapshot.AppendsStarted - (Capacity - static_cast<long long>(snapshot.RecordCount));
+  if (overwritten > start) return SnapshotRead::Overwritten;
+  return read ? SnapshotRead::Read : SnapshotRead::Failed;
 }
 
 bool CStreamRingFile::ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read,

@@ -28,6 +28,15 @@
 
 #include "SarnixApp/device/raw_values.h"
 
+// The ring's state at one moment: what an export reads while recording may go on.
+struct RingSnapshot {
+  int RecordCount = 0;
+  int WritePosition = 0;
+  long long AppendsStarted = 0;  // records whose append had begun
+};
+
+enum class SnapshotRead { Read, Failed, Overwritten };
+
 class CStreamRingFile {
  public:
   static constexpr int kRecordSize = sizeof(_STRUCT_ROHWERTE);
@@ -59,6 +68,12 @@ class CStreamRingFile {
   // `read` (if given) is the number of records read on success, else 0.
   bool ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read, int writePosition);
 
+  // Count and write position taken together, so no append falls between them.
+  RingSnapshot TakeSnapshot();
+  // Reads `count` records of the snapshot from its logical index `start` (0 = its oldest record).
+  // Overwritten when an append since the snapshot has reached them, even while they were read.
+  SnapshotRead ReadSnapshot(const RingSnapshot& snapshot, int start, _STRUCT_ROHWERTE* buffer, int count);
+
   int GetRecordCount() const { return RecordCount; }
   long long GetByteCount() const { return static_cast<long long>(RecordCount) * kRecordSize; }
   int GetWritePosition();
@@ -70,6 +85,8 @@ class CStreamRingFile {
   bool IsFull(int recordCount) const { return recordCount == Capacity; }
   bool Write(const _STRUCT_ROHWERTE* records, int count);
   bool Read(_STRUCT_ROHWERTE* buffer, int count);
+  // From physical index `start`, going on at 0 past the end of a ring of `recordCount` records.
+  bool ReadWrapping(int start, _STRUCT_ROHWERTE* buffer, int count, int recordCount);
   bool Lock(const std::filesystem::path& path);
   void Unlock();
 
@@ -84,6 +101,8 @@ class CStreamRingFile {
   // Read by other threads without a lock (fill-level display, sampling snapshots).
   std::atomic<int> RecordCount{0};
   int Capacity = 0;
+  // Grows before each append writes, and by a whole ring when the file is emptied.
+  std::atomic<long long> AppendsStarted{0};
 };
 
 // File of one channel's ring: the directory and "Talqstream1.dat" (channel 0) or

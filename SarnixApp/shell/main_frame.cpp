@@ -22,6 +22,7 @@
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
 #include "SarnixApp/scope/online_messung_dlg.h"
 #include "SarnixApp/displays/vel_measurement2_dlg.h"
+#include "SarnixApp/export/export_dlg.h"
 #include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
 #include "SarnixApp/shell/about_dlg.h"
@@ -74,7 +75,7 @@ QString DropDownItemText(unsigned id) { return StringTableText(id) + QStringLite
 
 }  // namespace
 
-CMainFrame::CMainFrame(CTalqApp& app) : app_(app) {
+CMainFrame::CMainFrame(CTalqApp& app) : app_(app), showStates_(app.Settings()) {
   setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
   setAcceptDrops(true);
   CreateCommands();
@@ -156,8 +157,10 @@ void CMainFrame::CreateCommands() {
     show->setCheckable(true);
     connect(show, &QAction::triggered, this, [this, channel] { ShowOscilloscope(channel); });
   }
-  notYet(cmd::kExportTaliq, QStringLiteral("Taliq..."), QStringLiteral("The export of Taliq recordings"));
-  notYet(cmd::kExportMorva, QStringLiteral("Morva Module..."), QStringLiteral("The export of Morva Module recordings"));
+  connect(AddCommand(cmd::kExportTaliq, QStringLiteral("Taliq...")), &QAction::triggered, this,
+          [this] { ShowExportDialog(0); });
+  connect(AddCommand(cmd::kExportMorva, QStringLiteral("Morva Module...")), &QAction::triggered, this,
+          [this] { ShowExportDialog(1); });
   notYet(cmd::kConfiguration, QStringLiteral("Configuration..."), QStringLiteral("The configuration dialog"),
          QStringLiteral("configuration"));
   Command(cmd::kConfiguration)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -384,6 +387,10 @@ QWidget* CMainFrame::CommandDialog(int id) const {
       return oscilloscopes_[0].get();
     case cmd::kOscilloscopeMorva:
       return oscilloscopes_[1].get();
+    case cmd::kExportTaliq:
+      return exportDialogs_[0];
+    case cmd::kExportMorva:
+      return exportDialogs_[1];
     default:
       return nullptr;
   }
@@ -581,6 +588,19 @@ void CMainFrame::ShowAboutBox() {
   box.exec();
 }
 
+CExportDlg* CMainFrame::ShowExportDialog(int channel) {
+  auto* dialog =
+      new CExportDlg(channel, app_.Streams()[channel], app_.ValueCatalogue(), app_.Settings(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  exportDialogs_[channel] = dialog;
+  // The sampling timers keep running; their ticks find measuring off and record nothing, so the
+  // export reads a ring that stands still. Measuring goes on afterwards as it was.
+  const int wasMeasuring = app_.State().MeasurementActive.exchange(0);
+  connect(dialog, &QDialog::finished, this, [this, wasMeasuring] { app_.State().MeasurementActive = wasMeasuring; });
+  dialog->open();
+  return dialog;
+}
+
 void CMainFrame::ShowNotYetAvailable(const QString& what) {
   QMessageBox::information(this, StringTableText(ids::kAppTitle),
                            QStringLiteral("%1 is not yet available in this version.").arg(what));
@@ -610,7 +630,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  showStates_.Store();
   emit Closed();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (activated_) return;
+  activated_ = true;
+  showStates_.Restore();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

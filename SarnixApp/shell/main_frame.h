@@ -1,7 +1,8 @@
 // The main window: menu bar, tool bar with the logo, the dialog bar, the four dockable measurement
 // bars, the status bar with the device text and the connection indicator, and the view in the
-// middle. It owns the adapter discovery with its selection dialog, opens the about box, switches
-// the maker mode and keeps the window layout in the profile.
+// middle. It owns the adapter discovery with its selection dialog, opens the about box and the
+// export dialogs, switches the maker mode and keeps the window layout and the dialogs' show states
+// in the profile.
 #pragma once
 
 #include <QLabel>
@@ -15,9 +16,11 @@
 #include "SarnixApp/device/adapter_discovery.h"
 #include "SarnixApp/device/device_select_dlg.h"
 #include "SarnixApp/platform/window_messages.h"
+#include "SarnixApp/shell/dialog_show_states.h"
 
 class CAboutDlg;
 class COnlineMessungDlg;
+class CExportDlg;
 class CTalqApp;
 class CTalqDialogBar;
 class CTalqView;
@@ -45,6 +48,11 @@ class CMainFrame : public QMainWindow {
   void OnDestroy();
 
   void ToggleMakerMode();
+  // Opens the modal export dialog of the channel without waiting for it to close; measuring pauses
+  // while it is open.
+  CExportDlg* ShowExportDialog(int channel);
+  // The modeless dialogs' show states, restored at the first activation and stored at close.
+  DialogShowStates& ShowStates() { return showStates_; }
   void ResetWindowLayout();
   // The enabled and checked states of the commands, from the device and the bars.
   void UpdateCommandUI();
@@ -77,6 +85,7 @@ class CMainFrame : public QMainWindow {
  protected:
   // Asks to save the document's changes; Cancel keeps the window open.
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // A document file dropped on the window is opened.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -125,6 +134,7 @@ class CMainFrame : public QMainWindow {
   std::array<CVelMeasurement1Dlg*, 2> measurement1_{};
   std::array<CVelMeasurement2Dlg*, 2> measurement2_{};
   std::array<std::unique_ptr<COnlineMessungDlg>, 2> oscilloscopes_;  // top-level windows of their own
+  std::array<QPointer<CExportDlg>, 2> exportDialogs_;                // while open; they delete themselves
   QLabel* deviceText_ = nullptr;
   QLabel* indicatorLabel_ = nullptr;
   int indicator_ = 0;
@@ -132,5 +142,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CDeviceSelectDlg> deviceSelectDlg_;
   CTalqView* view_ = nullptr;
   QPointer<CAboutDlg> aboutBox_;
+  DialogShowStates showStates_;
+  bool activated_ = false;  // the first activation has restored the dialogs
   bool destroyed_ = false;
 };

@@ -15,6 +15,8 @@ struct OpenableDialog {
 inline constexpr std::array kOpenableDialogs = std::to_array<OpenableDialog>({
     {"oscilloscope-a", cmd::kOscilloscopeTaliq},
     {"oscilloscope-b", cmd::kOscilloscopeMorva},
+    {"export-a", cmd::kExportTaliq},
+    {"export-b", cmd::kExportMorva},
 });
 
 inline const OpenableDialog* FindOpenableDialog(std::string_view name) {

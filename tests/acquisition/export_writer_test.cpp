@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -206,6 +207,52 @@ TEST_F(ExportWriterTest, WritesAHundredRecordsPerStep) {
   EXPECT_EQ(Lines(ReadText(options.Path)).size(), 251u);
 }
 
+// Recording may go on while the export runs: the export holds to the ring as it was when it began,
+// and says so when recording overwrote records before they were written.
+TEST_F(ExportWriterTest, ExportsTheRingAsItWasWhenItBegan) {
+  struct Case {
+    const char* what;
+    int capacity;
+    int recorded;        // before the export
+    int appendedMidway;  // after the first hundred records are written
+    ExportStatus status;
+  };
+  const Case cases[] = {
+      {"the ring fills up", 300, 250, 40, ExportStatus::Completed},
+      {"a full ring overwrites written records", 300, 300, 100, ExportStatus::Completed},
+      {"a full ring overwrites records not yet written", 300, 300, 101, ExportStatus::Failed},
+      {"a ring filling up overwrites records not yet written", 300, 250, 151, ExportStatus::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenRing(c.capacity);
+    std::vector<_STRUCT_ROHWERTE> records;
+    for (int i = 0; i < c.recorded + c.appendedMidway; ++i) records.push_back(CountRecord(i));
+    Append({records.begin(), records.begin() + c.recorded});
+    const ExportOptions options = Options(ExportType::RawData, ExportFormat::Csv);
+    fs::remove(options.Path);
+    CExportWriter writer(Ring, Catalogue, options);
+    for (int step = 0; step < 3; ++step) writer.Step();  // start, header, records 0-99
+    ASSERT_EQ(writer.ProgressPosition(), 100);
+    Append({records.begin() + c.recorded, records.end()});
+
+    EXPECT_EQ(RunToEnd(writer), c.status) << writer.ErrorText();
+    if (c.status == ExportStatus::Failed) {
+      EXPECT_NE(writer.ErrorText().find("overwrote records not yet exported"), std::string::npos);
+      EXPECT_FALSE(fs::exists(options.Path));
+      continue;
+    }
+    const std::vector<std::string> lines = Lines(ReadText(options.Path));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.recorded) + 1);
+    constexpr int kCountColumn = 1 + 12;
+    for (int i = 0; i < c.recorded; ++i) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "0x%016X", i);
+      ASSERT_EQ(Field(lines[static_cast<std::size_t>(i) + 1], kCountColumn), expected) << "record " << i;
+    }
+  }
+}
+
 TEST_F(ExportWriterTest, ExistingFileIsReplacedOnlyWhenAllowed) {
   struct Case {
     const char* what;
@@ -216,7 +263,7 @@ TEST_F(ExportWriterTest, ExistingFileIsReplacedOnlyWhenAllowed) {
   };
   const Case cases[] = {
       {"asked, yes", false, OverwriteAnswer::Yes, ExportStatus::Completed, true},
-      {"asked, no", false, OverwriteAnswer::No, ExportStatus::Completed, false},
+      {"asked, no", false, OverwriteAnswer::No, ExportStatus::Declined, false},
       {"asked, cancel", false, OverwriteAnswer::Cancel, ExportStatus::Cancelled, false},
       {"overwrite set", true, OverwriteAnswer::No, ExportStatus::Completed, true},
   };

@@ -23,6 +23,7 @@
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
 #include "SarnixApp/displays/vel_measurement2_dlg.h"
 #include "SarnixApp/scope/online_messung_dlg.h"
+#include "SarnixApp/export/export_dlg.h"
 #include "SarnixApp/shell/about_dlg.h"
 #include "SarnixApp/shell/command_ids.h"
 #include "SarnixApp/shell/debug_window.h"
@@ -275,6 +276,31 @@ TEST_F(MonitorTest, StartRecordsIntoTheStreamFileAndStopKeepsTheRecords) {
   const auto fileSize = [&] { return static_cast<int>(QFileInfo(path).size()); };
   EXPECT_TRUE(RunUntil([&] { return fileSize() == stream.GetRecordCount() * CStreamRingFile::kRecordSize; }));
   EXPECT_GE(stream.GetRecordCount(), 30);
+}
+
+TEST_F(MonitorTest, TheExportCommandsOpenTheChannelsExportAndMeasuringPausesMeanwhile) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  Bar().StartStopButton().click();
+  ASSERT_TRUE(app_->State().MeasurementActive);
+  const auto openExport = [&]() -> CExportDlg* {
+    for (CExportDlg* dialog : Frame().findChildren<CExportDlg*>()) {
+      if (dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  };
+  for (const auto& [command, channel] : {std::pair{cmd::kExportTaliq, 0}, std::pair{cmd::kExportMorva, 1}}) {
+    SCOPED_TRACE(channel);
+    Frame().Command(command)->trigger();
+    CExportDlg* dialog = openExport();
+    ASSERT_NE(dialog, nullptr) << "open without waiting for it to close";
+    EXPECT_EQ(dialog->Channel(), channel);
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_FALSE(app_->State().MeasurementActive);
+    dialog->CloseButton().click();
+    EXPECT_EQ(openExport(), nullptr);
+    EXPECT_TRUE(app_->State().MeasurementActive) << "measuring goes on as before";
+  }
 }
 
 TEST_F(MonitorTest, AChipThatStopsAnsweringWhileMeasuringEndsTheMeasurement) {
