@@ -346,6 +346,8 @@ void CMainFrame::CreateOscilloscopes() {
     QAction* command = Command(channel == 0 ? cmd::kOscilloscopeTaliq : cmd::kOscilloscopeMorva);
     connect(dialog.get(), &COnlineMessungDlg::ShownChanged, command, &QAction::setChecked);
     document.AddDialog(dialog.get());
+    showStates_.Add(channel == 0 ? &SettingsBlock::OnlineMessungDlgShowCmd_Talq : &SettingsBlock::OnlineMessungDlgShowCmd_Morva,
+                    *dialog);
     oscilloscopes_[static_cast<std::size_t>(channel)] = std::move(dialog);
   }
 }
@@ -362,23 +364,9 @@ void CMainFrame::ShowOscilloscope(int channel) {
   dialog.activateWindow();
 }
 
-void CMainFrame::ShowSavedDialogs() {
-  const SettingsBlock& settings = app_.Settings();
-  for (const auto& [channel, command] :
-       {std::pair{0, settings.OnlineMessungDlgShowCmd_Talq}, std::pair{1, settings.OnlineMessungDlgShowCmd_Morva}}) {
-    if (command != kShowHide) Oscilloscope(channel).ShowAndRefresh(command);
-  }
-}
-
-void CMainFrame::SaveOscilloscopeStates() {
-  SettingsBlock& settings = app_.Settings();
+void CMainFrame::SaveOscilloscopePlacements() {
   auto profile = CTalqApp::OpenProfile();
-  for (int channel : {0, 1}) {
-    const COnlineMessungDlg& dialog = Oscilloscope(channel);
-    const int command = !dialog.isVisible() ? kShowHide : dialog.isMinimized() ? kShowMinimized : kShowNormal;
-    (channel == 0 ? settings.OnlineMessungDlgShowCmd_Talq : settings.OnlineMessungDlgShowCmd_Morva) = command;
-    profile->setValue(OscilloscopePlacementKey(channel), dialog.saveGeometry());
-  }
+  for (int channel : {0, 1}) profile->setValue(OscilloscopePlacementKey(channel), Oscilloscope(channel).saveGeometry());
 }
 
 QWidget* CMainFrame::CommandDialog(int id) const {
@@ -630,7 +618,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  showStates_.Store();
   emit Closed();
 }
 
@@ -661,5 +648,6 @@ void CMainFrame::OnDestroy() {
   WriteDeviceSerialNo(*CTalqApp::OpenProfile(), discovery_->PreferredSerial());
   discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
   SaveLayout();
-  SaveOscilloscopeStates();
+  showStates_.Store();
+  SaveOscilloscopePlacements();
 }

@@ -51,8 +51,6 @@ class CMainFrame : public QMainWindow {
   // Opens the modal export dialog of the channel without waiting for it to close; measuring pauses
   // while it is open.
   CExportDlg* ShowExportDialog(int channel);
-  // The modeless dialogs' show states, restored at the first activation and stored at close.
-  DialogShowStates& ShowStates() { return showStates_; }
   void ResetWindowLayout();
   // The enabled and checked states of the commands, from the device and the bars.
   void UpdateCommandUI();
@@ -73,8 +71,6 @@ class CMainFrame : public QMainWindow {
   CVelMeasurement1Dlg& Measurement1(int channel) { return *measurement1_.at(channel); }
   CVelMeasurement2Dlg& Measurement2(int channel) { return *measurement2_.at(channel); }
   COnlineMessungDlg& Oscilloscope(int channel) { return *oscilloscopes_.at(channel); }
-  // Shows the oscilloscope dialogs that were open when the program last ended, as they were.
-  void ShowSavedDialogs();
   // The dialog a command opens (see openable_dialogs.h), or none.
   QWidget* CommandDialog(int id) const;
 
@@ -100,7 +96,8 @@ class CMainFrame : public QMainWindow {
   void CreateMeasurementBars();
   void CreateOscilloscopes();
   void ShowOscilloscope(int channel);
-  void SaveOscilloscopeStates();
+  // Each oscilloscope's place on the screen, kept in the profile for the next start.
+  void SaveOscilloscopePlacements();
   QString OscilloscopePlacementKey(int channel) const;
   void CreateStatusBar();
   void CreateDiscovery();
@@ -142,7 +139,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CDeviceSelectDlg> deviceSelectDlg_;
   CTalqView* view_ = nullptr;
   QPointer<CAboutDlg> aboutBox_;
-  DialogShowStates showStates_;
+  DialogShowStates showStates_;  // the modeless dialogs': restored at the first activation, stored at exit
   bool activated_ = false;  // the first activation has restored the dialogs
   bool destroyed_ = false;
 };

@@ -57,7 +57,6 @@ bool CTalqApp::InitInstance(const QString& documentPath) {
   if (!document_->CreateMessageWindow()) return false;
 
   frame_->show();
-  frame_->ShowSavedDialogs();
   return true;
 }
 

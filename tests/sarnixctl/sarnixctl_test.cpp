@@ -254,6 +254,8 @@ TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
       {{"doc", "new"}, "missing file"},
       {{"doc", "show", "a.sarnix", "b.sarnix"}, "unexpected argument 'b.sarnix'"},
       {{"doc", "print", "a.sarnix"}, "unknown command 'doc print'"},
+      {{"--json", "--json", "info"}, "--json is given more than once"},
+      {{"record", "--channel", "0", "--channel", "1", "--samples", "3"}, "--channel is given more than once"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -266,6 +268,31 @@ TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
     EXPECT_NE(run.err.find("usage: sarnixctl"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_FALSE(std::filesystem::exists(trace)) << "a refused command touched the adapter";
+  }
+}
+
+// What is wrong around the adapter gets its own words: bad input exits with 2 before any transfer,
+// trouble with the device with 1.
+TEST_F(Sarnixctl, ScenarioTraceAndAdapterProblemsAreToldApart) {
+  const struct {
+    Arguments arguments;
+    int exitStatus;
+    std::string message;
+  } cases[] = {
+      {{"--simulate=" + scratch_.File("").string(), "info"}, 2, "is a folder"},
+      {{"--simulate=" + scratch_.Write("nan.txt", "[adapter]\n[channel A]\nspeed = nan\n"), "info"}, 2,
+       "nan.txt: line 3: bad key or value 'speed = nan'"},
+      {{"--simulate", "--trace", "/no/such/folder/bus.txt", "info"}, 2,
+       "--trace: '/no/such/folder/bus.txt' is not in an existing folder"},
+      {{"--simulate=" + scratch_.Write("held.txt", "[adapter]\n[channel A]\nin_use = yes\n[channel B]\nin_use = yes\n"),
+        "info"},
+       1, "no supported USB adapter is free: 2 USB device channel(s) are held by another program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = RunSarnixctl(c.arguments, scratch_);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
 }
 
