@@ -174,7 +174,8 @@ std::size_t MpsseEngine::Clock(std::uint8_t opcode, Result& result) {
   const bool reading = (opcode & kReadData) != 0;
   const bool lsbFirst = (opcode & kLsbFirst) != 0;
   const std::size_t header = bitMode ? 2 : 3;
-  const std::size_t count = bitMode ? input_[1] + 1u : (input_[1] | (input_[2] << 8)) + 1u;
+  // A bit command's length has three bits (one to eight bits); the byte's upper bits do not count.
+  const std::size_t count = bitMode ? (input_[1] & 0x07u) + 1u : (input_[1] | (input_[2] << 8)) + 1u;
   const std::size_t dataBytes = writing ? (bitMode ? 1 : count) : 0;
   if (input_.size() < header + dataBytes) return 0;
 

@@ -86,6 +86,14 @@ TEST_F(MpsseTest, LoopBackReturnsTheShiftedOutBytes) {
   EXPECT_EQ(Receive(a, 2), (Bytes{0xA5, 0x3C}));
 }
 
+TEST_F(MpsseTest, ABitCommandClocksAtMostEightBits) {
+  Start();
+  const d2xx::Handle a = OpenMpsse(0);
+  // Length 0x0F: only its three low bits count, so eight bits go out and come back.
+  Send(a, {0x84, 0x80, 0x0E, 0xFB, 0x33, 0x0F, 0xA5, 0x85});
+  EXPECT_EQ(Receive(a, 1), (Bytes{0xA5}));
+}
+
 TEST_F(MpsseTest, CommandSplitAcrossWritesRunsWhenComplete) {
   Start();
   const d2xx::Handle a = OpenMpsse(0);
