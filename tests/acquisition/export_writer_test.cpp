@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "SarnixApp/acquisition/stream_ring_file.h"
+#include "tests/support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -310,22 +309,6 @@ TEST_F(ExportWriterTest, FileThatCannotBeCreatedIsAnError) {
   EXPECT_TRUE(fs::is_directory(folderInTheWay)) << "what was in the way is left alone";
 }
 
-// Lowers the largest file this process may write, so a write fails part-way as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
-
- private:
-  rlimit previous_{};
-};
-
 // Whatever stood at the path survives an export that fails, in whichever step it fails.
 TEST_F(ExportWriterTest, AFailedExportLeavesWhatStoodAtThePathAsItWas) {
   OpenRing(1000);
@@ -334,7 +317,7 @@ TEST_F(ExportWriterTest, AFailedExportLeavesWhatStoodAtThePathAsItWas) {
   options.Overwrite = true;
   { std::ofstream(options.Path) << "old"; }
   {
-    FileSizeLimit limit(20000);  // the ring is written already; the export is larger
+    test_support::FileSizeLimit limit(20000);  // the ring is written already; the export is larger
     CExportWriter writer(Ring, Catalogue, options);
     EXPECT_EQ(RunToEnd(writer), ExportStatus::Failed);
     EXPECT_EQ(writer.ErrorText(), "The file " + options.Path.string() + " cannot be written: File too large.");

@@ -1,10 +1,9 @@
 #include "SarnixApp/acquisition/stream_ring_file.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <array>
-#include <csignal>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -211,30 +210,11 @@ TEST_F(StreamRingFileTest, ReadAtCountsFromTheOldestRecord) {
   }
 }
 
-// Limits the size of the files this process writes, for as long as the object lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &Old);
-    OldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, nothing more
-    const rlimit limit{bytes, Old.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, OldHandler);
-  }
-
- private:
-  rlimit Old{};
-  void (*OldHandler)(int) = nullptr;
-};
-
 // The file may take only 2 of the 6 records that fit before the end of the ring.
 TEST_F(StreamRingFileTest, AppendFailingHalfWayKeepsTheCountAndTheNextOneProceeds) {
   Append(10);
   {
-    FileSizeLimit limit(12 * sizeof(_STRUCT_ROHWERTE));
+    test_support::FileSizeLimit limit(12 * sizeof(_STRUCT_ROHWERTE));
     const auto records = MakeRecords(10, 10);
     int written = -1;
     EXPECT_FALSE(Ring.Append(records.data(), 10, &written));

@@ -3,10 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "platform/d2xx/backend_select.h"
 #include "simulator/simulated_backend.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -131,16 +129,11 @@ TEST_F(TalqDocTest, StreamFilesThatCannotBeOpenedStopMeasuringAndSayWhy) {
 TEST_F(TalqDocTest, AStreamFileThatCannotBeWrittenStopsMeasuringAndKeepsTheRecording) {
   SetMeasuring(true);
   ASSERT_TRUE(RunUntil([&] { return streams_[0].GetRecordCount() >= 20; }));
-  // As on a full disk: the next appends fail part-way.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  getrlimit(RLIMIT_FSIZE, &previous);
-  rlimit limited = previous;
-  limited.rlim_cur = static_cast<rlim_t>(streams_[0].GetByteCount());
-  setrlimit(RLIMIT_FSIZE, &limited);
-  const bool stopped = RunUntil([&] { return !failures_.empty(); });
-  setrlimit(RLIMIT_FSIZE, &previous);
-  ASSERT_TRUE(stopped);
+  {
+    // As on a full disk: the next appends fail part-way.
+    test_support::FileSizeLimit limit(static_cast<rlim_t>(streams_[0].GetByteCount()));
+    ASSERT_TRUE(RunUntil([&] { return !failures_.empty(); }));
+  }
   EXPECT_NE(failures_.front().find("cannot be written: File too large."), std::string::npos) << failures_.front();
   EXPECT_EQ(state_.MeasurementActive, 0);
   EXPECT_FALSE(document_->IsSampling());

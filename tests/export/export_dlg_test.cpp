@@ -4,11 +4,10 @@
 #include "SarnixApp/export/export_dlg.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include "SarnixApp/controls/text_progress_ctrl.h"
 #include "SarnixApp/shell/app_settings.h"
 #include "tests/support/emulated_device.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -217,19 +217,12 @@ TEST_F(ExportDlgTest, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     std::function<void()> undo;
     const char* reason;
   };
-  rlimit previous{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  std::optional<test_support::FileSizeLimit> limit;
   const Case cases[] = {
       {"a folder stands at the file's place", [&] { fs::create_directory(Target()); },
        [&] { fs::remove(Target()); }, "cannot be created"},
       {"the disk fills up part-way",
-       [&] {
-         std::signal(SIGXFSZ, SIG_IGN);
-         rlimit small = previous;
-         small.rlim_cur = 4096;
-         setrlimit(RLIMIT_FSIZE, &small);
-       },
-       [&] { setrlimit(RLIMIT_FSIZE, &previous); }, "File too large"},
+       [&] { limit.emplace(4096); }, [&] { limit.reset(); }, "File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
