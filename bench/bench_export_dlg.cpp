@@ -3,7 +3,8 @@
 // dialog exports, a 1 ms probe timer records the longest time the window's event loop did not turn
 // ("longest_stall_ms"), set against the same probe on an idle event loop measured in the same run
 // ("idle_stall_ms": what the machine's scheduling alone costs). A Cancel due 300 ms into a second export gives how late the window shows it
-// ("cancel_shown_ms") and when the worker has stopped and kept the partial file ("cancel_done_ms").
+// ("cancel_shown_ms") and when the worker has stopped and kept the partial file in place of the complete
+// export before it ("cancel_done_ms") or where no file stood ("cancel_done_new_file_ms").
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -159,12 +160,19 @@ void BM_ExportThroughDialog(benchmark::State& state) {
   if (dialog.Status().text() != "Export successfully completed.") state.SkipWithError("export did not complete");
   if (WriterSeconds[state.range(0)] > 0) state.counters["of_writer_loop_time"] = whole.seconds / WriterSeconds[state.range(0)];
 
+  // Cancelled once over the complete export just written, once where no file stands: putting the
+  // partial file in place of a large one costs the file system the freeing of the old file's blocks.
   constexpr int kCancelAfterMilliseconds = 300;
   const DialogRun cancelled = ExportThroughDialog(dialog, kCancelAfterMilliseconds);
   if (dialog.Status().text() != "User abort") state.SkipWithError("cancel did not abort");
-  state.counters["cancel_shown_ms"] = cancelled.cancelShownMilliseconds;
+  fs::remove(ExportFilePath(settings.ExportDirectory, ExportFormat::Csv));
+  const DialogRun cancelledNew = ExportThroughDialog(dialog, kCancelAfterMilliseconds);
+  if (dialog.Status().text() != "User abort") state.SkipWithError("cancel did not abort");
+  state.counters["cancel_shown_ms"] = std::max(cancelled.cancelShownMilliseconds, cancelledNew.cancelShownMilliseconds);
   state.counters["cancel_done_ms"] = cancelled.cancelDoneMilliseconds;
-  state.counters["longest_stall_ms"] = std::max(whole.longestStallMilliseconds, cancelled.longestStallMilliseconds);
+  state.counters["cancel_done_new_file_ms"] = cancelledNew.cancelDoneMilliseconds;
+  state.counters["longest_stall_ms"] = std::max(
+      {whole.longestStallMilliseconds, cancelled.longestStallMilliseconds, cancelledNew.longestStallMilliseconds});
   state.counters["idle_stall_ms"] = IdleStallMilliseconds;
 }
 BENCHMARK(BM_ExportThroughDialog)->ArgName("raw")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
