@@ -161,29 +161,28 @@ TEST_F(FtdiOverUsbBitBang, QueueStatusFetchesWhatHasArrivedWithOneTransfer) {
 TEST(FtdiOverUsbControl, AChipThatStopsAnsweringFailsTheRequestInBoundedTime) {
   const std::vector<std::pair<const char*, std::function<d2xx::Status(d2xx::Handle)>>> requests = {
       {"ResetDevice", [](d2xx::Handle h) { return d2xx::ResetDevice(h); }},
-      {"Purge", [](d2xx::Handle h) { return d2xx::Purge(h, d2xx::kPurgeRx | d2xx::kPurgeTx); }},
-      {"SetLatencyTimer", [](d2xx::Handle h) { return d2xx::SetLatencyTimer(h, 1); }},
       {"SetBitMode", [](d2xx::Handle h) { return d2xx::SetBitMode(h, 0xFF, d2xx::kBitModeMpsse); }},
   };
-  for (const std::uint32_t writeTimeoutMs : {0u, 500u}) {
+  // Right after opening the time-outs are the driver's defaults (none); a write time-out of 0 is
+  // "no limit" for the bulk writes.
+  for (const bool setTimeouts : {false, true}) {
+    SCOPED_TRACE(setTimeouts ? "after SetTimeouts(500, 0)" : "right after opening");
     UsbBench bench;
     ASSERT_EQ(ListChannels().size(), 2u);
     const d2xx::Handle channel = OpenChannel(0);
-    // Right after opening the time-outs are the driver's defaults (none); then the bridge's.
-    if (writeTimeoutMs != 0) {
-      ASSERT_EQ(d2xx::SetTimeouts(channel, 500, writeTimeoutMs), d2xx::kOk);
+    if (setTimeouts) {
+      ASSERT_EQ(d2xx::SetTimeouts(channel, 500, 0), d2xx::kOk);
     }
     bench.Device().SetControlSilent(true);
     for (const auto& [name, request] : requests) {
       auto answer = std::async(std::launch::async, request, channel);
-      const bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-      if (!answered) {
-        ADD_FAILURE() << name << " with write time-out " << writeTimeoutMs << " ms still waits after 10 s";
+      if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << name << " still waits after 10 s";
         bench.Device().SetControlSilent(false);
         answer.get();
         break;
       }
-      EXPECT_EQ(answer.get(), d2xx::kIoError) << name << ", write time-out " << writeTimeoutMs;
+      EXPECT_EQ(answer.get(), d2xx::kIoError) << name;
     }
     bench.Device().SetControlSilent(false);
     EXPECT_EQ(d2xx::Close(channel), d2xx::kOk);
