@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SarnixApp/device/adapter_discovery.h"
@@ -41,7 +42,9 @@ TEST(FtdiOverUsbDiscovery, PluggingInASecondAdapterKeepsTheOpenOne) {
   const SettingsBlock settings = DefaultSettings();
   test_support::DebugCapture debug;
   int dialogsShown = 0;
-  AdapterDiscovery discovery(model, lock, current, state, settings, {.showDialog = [&] { ++dialogsShown; }});
+  AdapterDiscovery::Hooks hooks;
+  hooks.showDialog = [&] { ++dialogsShown; };
+  AdapterDiscovery discovery(model, lock, current, state, settings, std::move(hooks));
   auto scan = [&] {
     const int handled = Occurrences(debug.Text(), "OnDeviceConnected : ");
     discovery.StartDeviceScan();

@@ -47,8 +47,8 @@ std::u16string Widened(const std::string& text) {
   return wide;
 }
 
-}  // namespace
-
+// The USB device an emulated adapter appears as: its chip type's interfaces, the scenario's product
+// and serial strings byte for byte, adapter n on port n + 1 of the root hub.
 fake_usb::DeviceDescription DescriptionOf(const sim::AdapterSetup& setup, std::size_t adapterIndex) {
   fake_usb::DeviceDescription description;
   description.portPath = {static_cast<std::uint8_t>(adapterIndex + 1)};
@@ -59,6 +59,8 @@ fake_usb::DeviceDescription DescriptionOf(const sim::AdapterSetup& setup, std::s
   description.serial = Widened(setup.serial);
   return description;
 }
+
+}  // namespace
 
 UsbBench::UsbBench(const sim::Scenario& scenario, const Adjust& adjust)
     : emulator_(std::make_shared<sim::SimulatedBackend>(scenario)) {

@@ -13,15 +13,12 @@
 
 namespace usb_bench {
 
-// The USB device an emulated adapter appears as (FT2232H: two interfaces), its product and serial
-// strings taken from the scenario byte for byte.
-fake_usb::DeviceDescription DescriptionOf(const sim::AdapterSetup& setup, std::size_t adapterIndex);
-
 class UsbBench {
  public:
   using Adjust = std::function<void(std::size_t adapterIndex, fake_usb::DeviceDescription&)>;
 
-  // Plugs in the scenario's adapters (each description first passed through `adjust`).
+  // Plugs in the scenario's adapters, each as the USB device of its chip type with the scenario's
+  // product and serial strings (first passed through `adjust`).
   explicit UsbBench(const sim::Scenario& scenario = sim::Scenario::Default(), const Adjust& adjust = {});
   // Uninstalls the backend, which closes what it still has open, then empties the bus.
   ~UsbBench();
@@ -29,11 +26,11 @@ class UsbBench {
   UsbBench& operator=(const UsbBench&) = delete;
 
   sim::SimulatedBackend& Emulator() { return *emulator_; }
-  fake_usb::DeviceHandle& Device(std::size_t adapterIndex = 0) { return devices_.at(adapterIndex); }
+  fake_usb::PluggedDevice& Device(std::size_t adapterIndex = 0) { return devices_.at(adapterIndex); }
 
  private:
   std::shared_ptr<sim::SimulatedBackend> emulator_;
-  std::vector<fake_usb::DeviceHandle> devices_;
+  std::vector<fake_usb::PluggedDevice> devices_;
 };
 
 }  // namespace usb_bench

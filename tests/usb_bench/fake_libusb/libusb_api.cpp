@@ -127,23 +127,3 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
   int ignored = 0;
   return handle->device->Bulk(endpoint, data, length, transferred != nullptr ? transferred : &ignored, timeout);
 }
-
-// As libusb does it: the first language the device offers, every character outside ASCII as '?'.
-int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t index, unsigned char* data, int length) {
-  if (index == 0) return LIBUSB_ERROR_INVALID_PARAM;
-  unsigned char buffer[255];
-  int result = libusb_get_string_descriptor(handle, 0, 0, buffer, 4);
-  if (result < 0) return result;
-  if (result != 4 || buffer[1] != LIBUSB_DT_STRING) return LIBUSB_ERROR_IO;
-  const auto language = static_cast<uint16_t>(buffer[2] | (buffer[3] << 8));
-  result = libusb_get_string_descriptor(handle, index, language, buffer, sizeof buffer);
-  if (result < 0) return result;
-  if (result < 2 || buffer[1] != LIBUSB_DT_STRING || buffer[0] > result) return LIBUSB_ERROR_IO;
-  int copied = 0;
-  for (int i = 2; i + 1 < buffer[0] && copied < length - 1; i += 2) {
-    const unsigned unit = buffer[i] | (buffer[i + 1] << 8);
-    data[copied++] = unit < 0x80 ? static_cast<unsigned char>(unit) : '?';
-  }
-  data[copied] = 0;
-  return copied;
-}

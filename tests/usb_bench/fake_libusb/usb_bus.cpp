@@ -31,12 +31,12 @@ UsbBus::~UsbBus() {
   if (!state_->sysfsRoot.empty()) std::filesystem::remove_all(state_->sysfsRoot, ignored);
 }
 
-DeviceHandle UsbBus::Attach(const DeviceDescription& description, std::shared_ptr<BridgeChip> chip) {
+PluggedDevice UsbBus::Attach(const DeviceDescription& description, std::shared_ptr<BridgeChip> chip) {
   std::lock_guard lock(state_->mutex);
   const auto address = ++state_->lastAddress;
   auto device = std::make_shared<UsbDevice>(description, address, std::move(chip), SysfsDevices());
   state_->devices.push_back(device);
-  return DeviceHandle(std::move(device));
+  return PluggedDevice(std::move(device));
 }
 
 void UsbBus::Clear() {
@@ -56,11 +56,10 @@ std::vector<std::shared_ptr<UsbDevice>> UsbBus::ListedDevices() const {
   return listed;
 }
 
-void DeviceHandle::DenyAccess(bool denied) { device_->DenyAccess(denied); }
-void DeviceHandle::SetControlSilent(bool silent) { device_->SetControlSilent(silent); }
-void DeviceHandle::FailNextRelease() { device_->FailNextRelease(); }
-void DeviceHandle::StayListedAfterUnplug(bool listed) { device_->StayListedAfterUnplug(listed); }
-int DeviceHandle::BulkInTransfers(unsigned channel) const { return device_->BulkInTransfers(channel); }
-std::uint8_t DeviceHandle::Address() const { return device_->Address(); }
+void PluggedDevice::DenyAccess(bool denied) { device_->DenyAccess(denied); }
+void PluggedDevice::SetControlSilent(bool silent) { device_->SetControlSilent(silent); }
+void PluggedDevice::FailNextRelease() { device_->FailNextRelease(); }
+void PluggedDevice::StayListedAfterUnplug(bool listed) { device_->StayListedAfterUnplug(listed); }
+int PluggedDevice::BulkInTransfers(unsigned channel) const { return device_->BulkInTransfers(channel); }
 
 }  // namespace fake_usb

@@ -44,9 +44,9 @@ struct DeviceDescription {
 class UsbDevice;
 
 // What a test does to one plugged device.
-class DeviceHandle {
+class PluggedDevice {
  public:
-  explicit DeviceHandle(std::shared_ptr<UsbDevice> device) : device_(std::move(device)) {}
+  explicit PluggedDevice(std::shared_ptr<UsbDevice> device) : device_(std::move(device)) {}
 
   // libusb_open fails with LIBUSB_ERROR_ACCESS, as without the udev rule.
   void DenyAccess(bool denied);
@@ -60,7 +60,6 @@ class DeviceHandle {
   void StayListedAfterUnplug(bool listed);
   // Bulk IN transfers served so far on `channel`.
   int BulkInTransfers(unsigned channel) const;
-  std::uint8_t Address() const;
 
  private:
   std::shared_ptr<UsbDevice> device_;
@@ -71,7 +70,7 @@ class UsbBus {
   static UsbBus& Instance();
 
   // Attaches a device; the next free address on its bus is assigned.
-  DeviceHandle Attach(const DeviceDescription& description, std::shared_ptr<BridgeChip> chip);
+  PluggedDevice Attach(const DeviceDescription& description, std::shared_ptr<BridgeChip> chip);
   // Forgets every device; the handles libusb gave out must be closed by then.
   void Clear();
 
