@@ -51,6 +51,20 @@ UsbBridgeDevice Claimed(UsbBridgeDevice device, std::uint8_t channels) {
   return device;
 }
 
+// Channels this program holds are bound to usbfs like those of any other program.
+UsbBridgeDevice OpenHere(UsbBridgeDevice device, std::uint8_t channels) {
+  device.claimedChannels |= channels;
+  device.channelsOpenHere = channels;
+  return device;
+}
+
+// Without permission only the kernel's copy of the product string can be read.
+UsbBridgeDevice NamedBySysfsOnly(UsbBridgeDevice device) {
+  device = Unreadable(device);
+  device.description = "KELVOR - USB to SPI";
+  return device;
+}
+
 const UsbBridgeDevice kDual2232H = Device(0x6010, 0x0700, true);
 const std::string kName = "KELVOR - USB to SPI";
 
@@ -87,6 +101,13 @@ const RecordsCase kCases[] = {
      Claimed(kDual2232H, 0b10),
      {{kType2232H, kFlagHighSpeed, "FT5ABC12A", kName + " A"},
       {kType2232H, kFlagHighSpeed | kFlagOpened, "", ""}}},
+    {"ChannelAOpenHereKeepsItsNames",
+     OpenHere(kDual2232H, 0b01),
+     {{kType2232H, kFlagHighSpeed | kFlagOpened, "FT5ABC12A", kName + " A"},
+      {kType2232H, kFlagHighSpeed, "FT5ABC12B", kName + " B"}}},
+    {"NoPermission_NamedWithoutSerial",
+     NamedBySysfsOnly(kDual2232H),
+     {{kType2232H, kFlagHighSpeed, "", kName + " A"}, {kType2232H, kFlagHighSpeed, "", kName + " B"}}},
     {"LongTextsKeepTheirChannelLetter",
      Device(0x6010, 0x0700, true, "0123456789ABCDEFGH", std::string(70, 'd')),
      {{kType2232H, kFlagHighSpeed, "0123456789ABCDA", std::string(61, 'd') + " A"},

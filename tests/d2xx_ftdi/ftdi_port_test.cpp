@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace d2xx::ftdi {
 namespace {
@@ -119,6 +120,38 @@ const BadArguments kBadArguments[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Refused, BadArgumentCall, testing::ValuesIn(kBadArguments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PacketCase {
+  const char* name;
+  std::vector<std::uint8_t> transfer;
+  std::size_t packetSize;
+  std::vector<std::uint8_t> payload;
+};
+void PrintTo(const PacketCase& c, std::ostream* os) { *os << c.name; }
+
+class PacketPayloads : public testing::TestWithParam<PacketCase> {};
+
+TEST_P(PacketPayloads, LoseTheTwoStatusBytesOfEveryPacket) {
+  std::vector<std::uint8_t> received{0xEE};  // fetched earlier, still unread
+  AppendPacketPayloads(GetParam().transfer, GetParam().packetSize, received);
+  std::vector<std::uint8_t> expected{0xEE};
+  expected.insert(expected.end(), GetParam().payload.begin(), GetParam().payload.end());
+  EXPECT_EQ(received, expected);
+}
+
+const PacketCase kPackets[] = {
+    {"StatusOnly", {0x31, 0x60}, 8, {}},
+    {"Nothing", {}, 8, {}},
+    {"OneShortPacket", {0x31, 0x60, 1, 2, 3}, 8, {1, 2, 3}},
+    {"FullPacketsThenAShortOne",
+     {0x31, 0x60, 1, 2, 3, 4, 5, 6, 0x31, 0x60, 7, 8, 9, 10, 11, 12, 0x31, 0x60, 13},
+     8,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+    {"FullPacketsThenStatusOnly", {0x31, 0x60, 1, 2, 3, 4, 5, 6, 0x31, 0x60}, 8, {1, 2, 3, 4, 5, 6}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transfers, PacketPayloads, testing::ValuesIn(kPackets),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,9 +17,7 @@ void FillText(char (&field)[N], std::string_view base, std::string_view suffix) 
   std::memcpy(field + baseLength, suffix.data(), suffix.size());
 }
 
-bool IsClaimed(const UsbBridgeDevice& device, unsigned channel) {
-  return (device.claimedChannels >> channel) & 1u;
-}
+bool IsSet(std::uint8_t channels, unsigned channel) { return (channels >> channel) & 1u; }
 
 }  // namespace
 
@@ -65,17 +63,23 @@ void AppendChannelRecords(const UsbBridgeDevice& device, std::vector<DeviceInfoR
     record.LocationId =
         LocationIdOf({device.bus, device.address, static_cast<std::uint8_t>(channel)});
     record.Flags = device.highSpeed ? std::uint32_t{kFlagHighSpeed} : 0;
-    if (IsClaimed(device, channel)) {
+    const bool openHere = IsSet(device.channelsOpenHere, channel);
+    const bool heldElsewhere = IsSet(device.claimedChannels, channel) && !openHere;
+    if (openHere || heldElsewhere) {
       record.Flags |= kFlagOpened;
     }
-    // The vendor driver names a channel only while it is free to open; the bridges list a record
-    // without a serial number as "in use".
-    if (device.stringsReadable && !IsClaimed(device, channel)) {
+    // As the vendor driver does, a channel another program holds has no names; this program's own
+    // keep theirs. The bridges list a record without a serial number as "in use".
+    if (!heldElsewhere) {
       const char letter[] = {static_cast<char>('A' + channel), '\0'};
       const char spacedLetter[] = {' ', letter[0], '\0'};
       const bool lettered = channels > 1;
-      FillText(record.SerialNumber, device.serialNumber, lettered ? letter : "");
-      FillText(record.Description, device.description, lettered ? spacedLetter : "");
+      if (device.stringsReadable) {
+        FillText(record.SerialNumber, device.serialNumber, lettered ? letter : "");
+      }
+      if (!device.description.empty()) {
+        FillText(record.Description, device.description, lettered ? spacedLetter : "");
+      }
     }
     records.push_back(record);
   }

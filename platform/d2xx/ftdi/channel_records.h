@@ -26,7 +26,8 @@ struct UsbBridgeDevice {
   bool stringsReadable = false;      // false when this user may not open the device
   std::string serialNumber;          // as stored in the chip's EEPROM, without a channel letter
   std::string description;           // the product string, without a channel letter
-  std::uint8_t claimedChannels = 0;  // bit n set: some program holds channel n
+  std::uint8_t claimedChannels = 0;  // bit n set: some program holds channel n, this one too
+  std::uint8_t channelsOpenHere = 0; // bit n set: this program holds channel n
 };
 
 // Where one channel lives on the USB; carried in the record's LocationId so that opening by list

@@ -7,6 +7,7 @@
 #include "platform/d2xx/ftdi/access_problem_log.h"
 #include "platform/d2xx/ftdi/channel_records.h"
 #include "platform/d2xx/ftdi/ftdi_port.h"
+#include "platform/d2xx/ftdi/open_channels.h"
 #include "platform/d2xx/ftdi/usb_scan.h"
 
 namespace d2xx {
@@ -14,6 +15,8 @@ namespace {
 
 class FtdiBackend final : public Backend {
  public:
+  explicit FtdiBackend(std::filesystem::path sysfsDevices) : sysfsDevices_(std::move(sysfsDevices)) {}
+
   Status EnumerateDevices(std::vector<DeviceInfoRecord>& records) override {
     std::lock_guard lock(mutex_);
     records = TakeSnapshot();
@@ -31,25 +34,30 @@ class FtdiBackend final : public Backend {
       }
       location = ftdi::ChannelLocationOf(records[index].LocationId);
     }
-    return ftdi::OpenFtdiChannel(location, accessProblems_, port);
+    return ftdi::OpenFtdiChannel(location, accessProblems_, openChannels_, port);
   }
 
  private:
   const std::vector<DeviceInfoRecord>& TakeSnapshot() {
     std::vector<DeviceInfoRecord> records;
-    for (const ftdi::UsbBridgeDevice& device : ftdi::ScanUsbBridges(accessProblems_)) {
+    for (ftdi::UsbBridgeDevice& device : ftdi::ScanUsbBridges(sysfsDevices_, accessProblems_)) {
+      device.channelsOpenHere = openChannels_->ChannelsOf(device.bus, device.address);
       ftdi::AppendChannelRecords(device, records);
     }
     return snapshot_.emplace(std::move(records));
   }
 
+  const std::filesystem::path sysfsDevices_;
   std::mutex mutex_;
   ftdi::AccessProblemLog accessProblems_{std::cerr};
+  const std::shared_ptr<ftdi::OpenChannels> openChannels_ = std::make_shared<ftdi::OpenChannels>();
   std::optional<std::vector<DeviceInfoRecord>> snapshot_;
 };
 
 }  // namespace
 
-std::shared_ptr<Backend> MakeFtdiBackend() { return std::make_shared<FtdiBackend>(); }
+std::shared_ptr<Backend> MakeFtdiBackend(std::filesystem::path sysfsDevices) {
+  return std::make_shared<FtdiBackend>(std::move(sysfsDevices));
+}
 
 }  // namespace d2xx

@@ -3,9 +3,10 @@
 #include <libusb.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <climits>
+
+#include "platform/d2xx/ftdi/usb_scan.h"
 
 namespace d2xx::ftdi {
 namespace {
@@ -16,19 +17,26 @@ static_assert(int{kBitModeReset} == BITMODE_RESET && int{kBitModeAsyncBitBang} =
 static_assert(kFlowNone == SIO_DISABLE_FLOW_CTRL && kFlowRtsCts == SIO_RTS_CTS_HS &&
               kFlowDtrDsr == SIO_DTR_DSR_HS && kFlowXonXoff == SIO_XON_XOFF_HS);
 
-// The chip answers every bulk read within its latency timer, at most this long, even when it has
-// nothing to send; a transfer still open after the read time-out plus this means it stopped
-// answering.
-constexpr std::uint32_t kMaxLatencyTimerMs = 255;
-// Bytes GetQueueStatus fetches ahead at most per call.
-constexpr std::size_t kQueueFetchSize = 4096;
+// The chip answers every bulk IN transfer within its latency timer, at most this long, even when it
+// has nothing to send; a fetch still open after twice that means it stopped answering.
+constexpr unsigned kMaxLatencyTimerMs = 255;
+constexpr unsigned kFetchTimeoutMs = 2 * kMaxLatencyTimerMs;
+// libftdi gives every control request its write time-out; the chip answers them at once, so this
+// bound only ends the wait for a chip or hub that stopped answering. The bridges' write time-out
+// applies to the bulk writes.
+constexpr int kControlTimeoutMs = 1000;
+// Linux splits larger bulk transfers, which older kernels mishandle (libftdi caps them alike).
+constexpr std::uint32_t kMaxInTransferSize = 16384;
+constexpr std::uint32_t kPowerOnInTransferSize = 4096;
+constexpr std::size_t kModemStatusBytes = 2;
 
-// Results of ftdi_usb_open_bus_addr that say something about the device.
-constexpr int kOpenDeviceNotFound = -3;
-constexpr int kOpenNotPermitted = -4;  // libusb_open refused, almost always for lack of permission
-constexpr int kOpenClaimFailed = -5;   // another program holds the interface
+// Results of ftdi_usb_open_dev that say something about the device.
+constexpr int kOpenConfigurationFailed = -3;
+constexpr int kOpenRefused = -4;  // libusb_open failed: no permission, or the device just went
+constexpr int kOpenClaimFailed = -5;  // another program holds the interface
 constexpr int kOpenResetFailed = -6;
 constexpr int kOpenBaudRateFailed = -7;
+constexpr int kOpenNotPermitted = -8;  // detaching the kernel driver was not allowed
 // ftdi_set_baudrate's result for a rate the chip cannot produce.
 constexpr int kBaudRateUnsupported = -1;
 
@@ -36,14 +44,32 @@ int ClampToInt(std::uint32_t value) {
   return static_cast<int>(std::min<std::uint32_t>(value, INT_MAX));
 }
 
-Status OpenFailureStatus(int result) {
+// Why libusb_open refused `device`: a missing permission is told to `accessProblems`.
+Status OpenRefusalStatus(libusb_device* device, const ChannelLocation& location,
+                         AccessProblemLog& accessProblems) {
+  libusb_device_handle* handle = nullptr;
+  const int result = libusb_open(device, &handle);
+  if (result == LIBUSB_SUCCESS) {
+    libusb_close(handle);
+    return kDeviceNotOpened;  // it opens now: it was held up for a moment
+  }
+  if (result == LIBUSB_ERROR_NO_DEVICE) return kDeviceNotFound;
+  if (result == LIBUSB_ERROR_ACCESS) accessProblems.NoteNoAccess(location.bus, location.address);
+  return kDeviceNotOpened;
+}
+
+Status OpenFailureStatus(int result, libusb_device* device, const ChannelLocation& location,
+                         AccessProblemLog& accessProblems) {
   switch (result) {
-    case kOpenDeviceNotFound: return kDeviceNotFound;
+    case kOpenRefused: return OpenRefusalStatus(device, location, accessProblems);
     case kOpenNotPermitted:
+      accessProblems.NoteNoAccess(location.bus, location.address);
+      return kDeviceNotOpened;
+    case kOpenConfigurationFailed:
     case kOpenClaimFailed: return kDeviceNotOpened;
     case kOpenResetFailed:
     case kOpenBaudRateFailed: return kIoError;
-    default: return kOtherError;  // libusb could not list the devices
+    default: return kOtherError;  // descriptors or configuration could not be read
   }
 }
 
@@ -61,7 +87,21 @@ Status ArgumentCheck(bool valid, Status refusal = kInvalidParameter) {
 
 }  // namespace
 
-FtdiPort::FtdiPort(FtdiContextPtr context) : context_(std::move(context)) { ApplyTimeouts(0, 0); }
+void AppendPacketPayloads(std::span<const std::uint8_t> transfer, std::size_t packetSize,
+                          std::vector<std::uint8_t>& received) {
+  for (std::size_t offset = 0; offset < transfer.size(); offset += packetSize) {
+    const std::span<const std::uint8_t> packet =
+        transfer.subspan(offset, std::min(packetSize, transfer.size() - offset));
+    if (packet.size() > kModemStatusBytes) {
+      received.insert(received.end(), packet.begin() + kModemStatusBytes, packet.end());
+    }
+  }
+}
+
+FtdiPort::FtdiPort(FtdiContextPtr context, std::unique_ptr<OpenChannels::Hold> hold)
+    : context_(std::move(context)), hold_(std::move(hold)), transfer_(kPowerOnInTransferSize) {
+  context_->usb_write_timeout = kControlTimeoutMs;
+}
 
 FtdiPort::~FtdiPort() {
   std::lock_guard lock(mutex_);
@@ -100,12 +140,21 @@ bool FtdiPort::DeviceGone() const {
          libusb_get_configuration(context_->usb_dev, &configuration) == LIBUSB_ERROR_NO_DEVICE;
 }
 
-void FtdiPort::ApplyTimeouts(std::uint32_t readMilliseconds, std::uint32_t writeMilliseconds) {
-  readTimeoutMs_ = readMilliseconds;
-  // libusb takes 0 as "no time limit", as the vendor driver does.
-  context_->usb_read_timeout =
-      readMilliseconds == 0 ? 0 : ClampToInt(readMilliseconds + kMaxLatencyTimerMs);
-  context_->usb_write_timeout = ClampToInt(writeMilliseconds);
+Status FtdiPort::FetchArrived(ftdi_context* context) {
+  if (context->usb_dev == nullptr) {
+    return Failed(kIoError);
+  }
+  int transferred = 0;
+  const int result = libusb_bulk_transfer(context->usb_dev, static_cast<unsigned char>(context->out_ep),
+                                          transfer_.data(), static_cast<int>(transfer_.size()),
+                                          &transferred, kFetchTimeoutMs);
+  if (result != LIBUSB_SUCCESS) {
+    return Failed(kIoError);
+  }
+  const std::size_t packetSize = context->max_packet_size > 0 ? context->max_packet_size : 64;
+  AppendPacketPayloads(std::span(transfer_).first(static_cast<std::size_t>(transferred)), packetSize,
+                       received_);
+  return kOk;
 }
 
 std::uint32_t FtdiPort::TakeReceived(std::uint8_t* data, std::uint32_t size) {
@@ -116,14 +165,14 @@ std::uint32_t FtdiPort::TakeReceived(std::uint8_t* data, std::uint32_t size) {
 }
 
 Status FtdiPort::ReleaseChannel() {
-  // Releasing the interface also hands the channel back to the kernel serial driver.
-  Status status = kOk;
-  if (!deviceGone_ && ftdi_usb_close(context_.get()) < 0 && !DeviceGone()) {
-    status = kIoError;
-  }
+  // Releasing the interface also hands the channel back to the kernel serial driver. A device that
+  // is gone cannot refuse: closing it succeeds.
+  const bool present = !deviceGone_ && !DeviceGone();
+  const int result = deviceGone_ ? 0 : ftdi_usb_close(context_.get());
   context_.reset();
+  hold_.reset();
   received_.clear();
-  return status;
+  return result < 0 && present ? kIoError : kOk;
 }
 
 Status FtdiPort::Close() {
@@ -165,7 +214,8 @@ Status FtdiPort::SetLatencyTimer(std::uint8_t milliseconds) {
 
 Status FtdiPort::SetTimeouts(std::uint32_t readMilliseconds, std::uint32_t writeMilliseconds) {
   return Serialised(kOk, [&](ftdi_context*) -> Status {
-    ApplyTimeouts(readMilliseconds, writeMilliseconds);
+    readTimeoutMs_ = readMilliseconds;
+    writeTimeoutMs_ = writeMilliseconds;
     return kOk;
   });
 }
@@ -173,8 +223,9 @@ Status FtdiPort::SetTimeouts(std::uint32_t readMilliseconds, std::uint32_t write
 Status FtdiPort::SetUsbParameters(std::uint32_t inTransferSize, std::uint32_t /*outTransferSize*/) {
   // The out size is ignored, as by the vendor driver; writes go out in libftdi's chunks.
   const Status arguments = ArgumentCheck(IsValidTransferSize(inTransferSize));
-  return Serialised(arguments, [&](ftdi_context* context) -> Status {
-    return ftdi_read_data_set_chunksize(context, inTransferSize) < 0 ? Failed(kIoError) : kOk;
+  return Serialised(arguments, [&](ftdi_context*) -> Status {
+    transfer_.resize(std::min(inTransferSize, kMaxInTransferSize));
+    return kOk;
   });
 }
 
@@ -210,11 +261,25 @@ Status FtdiPort::Write(const std::uint8_t* data, std::uint32_t size, std::uint32
   written = 0;
   const Status arguments = ArgumentCheck(data != nullptr || size == 0);
   return Serialised(arguments, [&](ftdi_context* context) -> Status {
-    const int sent = ftdi_write_data(context, data, ClampToInt(size));
-    if (sent < 0) {
+    if (context->usb_dev == nullptr) {
       return Failed(kIoError);
     }
-    written = static_cast<std::uint32_t>(sent);
+    while (written < size) {
+      const int chunk = ClampToInt(std::min<std::uint32_t>(size - written, context->writebuffer_chunksize));
+      int sent = 0;
+      // libusb takes 0 as "no time limit", as the vendor driver does.
+      const int result = libusb_bulk_transfer(context->usb_dev, static_cast<unsigned char>(context->in_ep),
+                                              const_cast<std::uint8_t*>(data + written), chunk, &sent,
+                                              writeTimeoutMs_);
+      written += static_cast<std::uint32_t>(sent);
+      // A write that times out is a short write, not an error.
+      if (result == LIBUSB_ERROR_TIMEOUT) {
+        break;
+      }
+      if (result != LIBUSB_SUCCESS) {
+        return Failed(kIoError);
+      }
+    }
     return kOk;
   });
 }
@@ -226,13 +291,12 @@ Status FtdiPort::Read(std::uint8_t* data, std::uint32_t size, std::uint32_t& byt
     bytesRead = TakeReceived(data, size);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(readTimeoutMs_);
-    // Each libftdi read returns within the latency timer, with whatever the chip had by then.
+    // Each fetch returns within the latency timer, with whatever the chip had by then.
     while (bytesRead < size) {
-      const int got = ftdi_read_data(context, data + bytesRead, ClampToInt(size - bytesRead));
-      if (got < 0) {
-        return Failed(kIoError);
+      if (const Status status = FetchArrived(context); status != kOk) {
+        return status;
       }
-      bytesRead += static_cast<std::uint32_t>(got);
+      bytesRead += TakeReceived(data + bytesRead, size - bytesRead);
       if (readTimeoutMs_ != 0 && std::chrono::steady_clock::now() >= deadline) {
         break;
       }
@@ -244,21 +308,18 @@ Status FtdiPort::Read(std::uint8_t* data, std::uint32_t size, std::uint32_t& byt
 Status FtdiPort::GetQueueStatus(std::uint32_t& rxBytes) {
   rxBytes = 0;
   return Serialised(kOk, [&](ftdi_context* context) -> Status {
-    // libusb cannot ask the chip how much it holds: fetch what has arrived (a short read that ends
-    // with the latency timer) into our own buffer, which Read empties first.
-    std::array<std::uint8_t, kQueueFetchSize> fetched;
-    const int got = ftdi_read_data(context, fetched.data(), static_cast<int>(fetched.size()));
-    if (got < 0) {
-      return Failed(kIoError);
+    // libusb cannot ask the chip how much it holds: fetch what has arrived, which Read hands out
+    // first. One transfer only: in bit-bang mode the chip never runs out of samples to send.
+    if (const Status status = FetchArrived(context); status != kOk) {
+      return status;
     }
-    received_.insert(received_.end(), fetched.begin(), fetched.begin() + got);
     rxBytes = static_cast<std::uint32_t>(std::min<std::size_t>(received_.size(), UINT32_MAX));
     return kOk;
   });
 }
 
 Status OpenFtdiChannel(const ChannelLocation& location, AccessProblemLog& accessProblems,
-                       std::unique_ptr<Port>& port) {
+                       const std::shared_ptr<OpenChannels>& openChannels, std::unique_ptr<Port>& port) {
   FtdiContextPtr context(ftdi_new());
   if (!context) {
     return kOtherError;  // libusb could not start
@@ -269,14 +330,18 @@ Status OpenFtdiChannel(const ChannelLocation& location, AccessProblemLog& access
     return kDeviceNotFound;
   }
   context->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
-  const int result = ftdi_usb_open_bus_addr(context.get(), location.bus, location.address);
-  if (result < 0) {
-    if (result == kOpenNotPermitted) {
-      accessProblems.NoteNoAccess(location.bus, location.address);
-    }
-    return OpenFailureStatus(result);
+  // Found here rather than by libftdi, whose "not found" shares its code with a failed
+  // configuration.
+  const UsbDeviceList devices(context->usb_ctx);
+  libusb_device* device = devices.Find(location.bus, location.address);
+  if (device == nullptr) {
+    return kDeviceNotFound;
   }
-  port = std::make_unique<FtdiPort>(std::move(context));
+  if (const int result = ftdi_usb_open_dev(context.get(), device); result < 0) {
+    return OpenFailureStatus(result, device, location, accessProblems);
+  }
+  port = std::make_unique<FtdiPort>(std::move(context),
+                                    std::make_unique<OpenChannels::Hold>(openChannels, location));
   return kOk;
 }
 

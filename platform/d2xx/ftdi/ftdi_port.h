@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "platform/d2xx/backend.h"
 #include "platform/d2xx/ftdi/access_problem_log.h"
 #include "platform/d2xx/ftdi/channel_records.h"
+#include "platform/d2xx/ftdi/open_channels.h"
 
 namespace d2xx::ftdi {
 
@@ -26,10 +28,17 @@ using FtdiContextPtr = std::unique_ptr<ftdi_context, FtdiContextDeleter>;
 // and programs that same divisor.
 inline constexpr std::uint32_t kLibftdiBitBangRateFactor = 4;
 
+// Appends what one bulk IN transfer carried: packets of `packetSize` bytes (the last one may be
+// shorter), each opened by the chip's two modem-status bytes.
+void AppendPacketPayloads(std::span<const std::uint8_t> transfer, std::size_t packetSize,
+                          std::vector<std::uint8_t>& received);
+
+// libftdi serves the control requests (with a time limit of their own); the bulk pipes are driven
+// here, so that a read takes what has arrived instead of waiting for a buffer's worth.
 class FtdiPort final : public Port {
  public:
-  // Takes over a context whose channel libftdi has opened.
-  explicit FtdiPort(FtdiContextPtr context);
+  // Takes over a context whose channel libftdi has opened; `hold` marks it open while it is.
+  explicit FtdiPort(FtdiContextPtr context, std::unique_ptr<OpenChannels::Hold> hold = nullptr);
   ~FtdiPort() override;
 
   FtdiPort(const FtdiPort&) = delete;
@@ -57,19 +66,24 @@ class FtdiPort final : public Port {
   // every later call, without further USB traffic.
   Status Failed(Status whilePresent);
   bool DeviceGone() const;
-  void ApplyTimeouts(std::uint32_t readMilliseconds, std::uint32_t writeMilliseconds);
+  // One bulk IN transfer: what the chip has sent by the end of its latency timer.
+  Status FetchArrived(ftdi_context* context);
   std::uint32_t TakeReceived(std::uint8_t* data, std::uint32_t size);
   Status ReleaseChannel();
 
   std::mutex mutex_;
   FtdiContextPtr context_;  // null once closed
+  std::unique_ptr<OpenChannels::Hold> hold_;
   bool deviceGone_ = false;
-  std::uint32_t readTimeoutMs_ = 0;  // 0: a read waits for all its bytes, as on the vendor driver
-  std::vector<std::uint8_t> received_;  // read ahead by GetQueueStatus, handed out first by Read
+  std::uint32_t readTimeoutMs_ = 0;   // 0: a read waits for all its bytes, as on the vendor driver
+  std::uint32_t writeTimeoutMs_ = 0;  // 0: a write waits until the chip took every byte
+  std::vector<std::uint8_t> transfer_;  // one bulk IN transfer, as large as the in transfer size
+  std::vector<std::uint8_t> received_;  // fetched, not yet handed out by Read
 };
 
-// Opens the channel at `location`; a permission failure is also told to `accessProblems`.
+// Opens the channel at `location` and notes it in `openChannels`; a permission failure is also
+// told to `accessProblems`.
 Status OpenFtdiChannel(const ChannelLocation& location, AccessProblemLog& accessProblems,
-                       std::unique_ptr<Port>& port);
+                       const std::shared_ptr<OpenChannels>& openChannels, std::unique_ptr<Port>& port);
 
 }  // namespace d2xx::ftdi
