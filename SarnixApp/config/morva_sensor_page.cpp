@@ -6,6 +6,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/config/chip_channel.h"
 #include "SarnixApp/controls/edit_replace.h"
@@ -22,11 +24,7 @@ constexpr int kMultiplierMinimum = 1;
 constexpr int kMultiplierMaximum = 64;
 constexpr int kChannel = 1;
 
-struct CheckEntry {
-  MorvaSensorField field;
-  const char* label;
-  const char* objectName;
-};
+using CheckEntry = CConfigPageSensorMorvaDlg::CheckEntry;
 
 // The check boxes of the parameter group; "Deactivate compensation" sits in its own group.
 constexpr std::array<CheckEntry, 4> kParameterChecks = {{
@@ -35,6 +33,9 @@ constexpr std::array<CheckEntry, 4> kParameterChecks = {{
     {MorvaSensorField::CInv, "Invert the cosine signal:", "invertCosine"},
     {MorvaSensorField::RInv, "Invert the reference signal:", "invertReference"},
 }};
+
+constexpr CheckEntry kCompensationCheck = {MorvaSensorField::CompensationOff, "Deactivate compensation",
+                                           "deactivateCompensation"};
 
 std::size_t CheckIndex(MorvaSensorField field) {
   return static_cast<std::size_t>(field) - static_cast<std::size_t>(MorvaSensorField::DisPgc);
@@ -106,16 +107,7 @@ QWidget* CConfigPageSensorMorvaDlg::CreateParameterGroup() {
     if (index >= 0) SetField(MorvaSensorField::Gain, static_cast<unsigned>(index), true);
   });
 
-  const auto addCheck = [this](const CheckEntry& entry, QWidget* owner) {
-    auto* box = new QCheckBox(owner);
-    box->setObjectName(QLatin1String(entry.objectName));
-    checks_[CheckIndex(entry.field)] = box;
-    connect(box, &QCheckBox::clicked, this, [this, field = entry.field](bool on) { SetField(field, on ? 1 : 0); });
-    return box;
-  };
-  for (const CheckEntry& entry : kParameterChecks) form->addRow(QString::fromLatin1(entry.label), addCheck(entry, group));
-  addCheck({MorvaSensorField::CompensationOff, "Deactivate compensation", "deactivateCompensation"}, this)
-      ->setText(QStringLiteral("Deactivate compensation"));
+  for (const CheckEntry& entry : kParameterChecks) form->addRow(QString::fromLatin1(entry.label), CreateCheck(entry, group));
 
   auto* layout = new QVBoxLayout(group);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -151,8 +143,8 @@ QWidget* CConfigPageSensorMorvaDlg::CreateTemperatureGroup() {
 
 QWidget* CConfigPageSensorMorvaDlg::CreateCompensationGroup() {
   auto* group = new QWidget(this);
-  QCheckBox& deactivate = Check(MorvaSensorField::CompensationOff);
-  deactivate.setParent(group);
+  QCheckBox& deactivate =
+      *CreateCheck(kCompensationCheck, group);
   calibration_ = new QPushButton(group);
   calibration_->setObjectName(QStringLiteral("calibration"));
   calibration_->setAutoDefault(false);
@@ -174,10 +166,19 @@ QWidget* CConfigPageSensorMorvaDlg::CreateCompensationGroup() {
   auto* layout = new QVBoxLayout(group);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new CGroupLine(QStringLiteral("Compensation"), group));
+  deactivate.setText(QString::fromLatin1(kCompensationCheck.label));
   layout->addWidget(&deactivate);
   layout->addLayout(run);
   layout->addWidget(store_, 0, Qt::AlignLeft);
   return group;
+}
+
+QCheckBox* CConfigPageSensorMorvaDlg::CreateCheck(const CheckEntry& entry, QWidget* parent) {
+  auto* box = new QCheckBox(parent);
+  box->setObjectName(QLatin1String(entry.objectName));
+  checks_[CheckIndex(entry.field)] = box;
+  connect(box, &QCheckBox::clicked, this, [this, field = entry.field](bool on) { SetField(field, on ? 1 : 0); });
+  return box;
 }
 
 QCheckBox& CConfigPageSensorMorvaDlg::Check(MorvaSensorField field) { return *checks_.at(CheckIndex(field)); }

@@ -26,6 +26,13 @@ class CConfigPageSensorMorvaDlg : public QWidget {
   Q_OBJECT
 
  public:
+  // A check box of the page and the bit it edits.
+  struct CheckEntry {
+    MorvaSensorField field;
+    const char* label;
+    const char* objectName;
+  };
+
   static constexpr int kTemperatureTimer = 256;
   static constexpr int kTemperatureMilliseconds = 1000;
   static constexpr int kCalibrationTimer = 512;
@@ -60,6 +67,7 @@ class CConfigPageSensorMorvaDlg : public QWidget {
   QWidget* CreateParameterGroup();
   QWidget* CreateTemperatureGroup();
   QWidget* CreateCompensationGroup();
+  QCheckBox* CreateCheck(const CheckEntry& entry, QWidget* parent);
   void SetField(MorvaSensorField field, unsigned value, bool alwaysModified = false);
   void UpdateEnabling();
   // A short command on the chip's worker; a failure shows `failureText`.

@@ -20,6 +20,17 @@ unsigned& TaliqFieldOf(chip::TalqCfg1Fields& fields, TaliqSensorField field) {
   return fields.Gain;
 }
 
+unsigned TaliqValueCount(TaliqSensorField field, int chipType) {
+  switch (field) {
+    case TaliqSensorField::Irate: return chip::kIrateNames.size();
+    case TaliqSensorField::Zsignal: return chip::kZsignalNames.size();
+    case TaliqSensorField::Mode: return chip::kModeNames.size();
+    case TaliqSensorField::Filter: return static_cast<unsigned>(TaliqFilterEntryCount(chipType));
+    case TaliqSensorField::Gain: break;
+  }
+  return chip::kTalqGainNames.size();
+}
+
 QString TemperatureText(std::int32_t degrees) { return QStringLiteral("%1 \u00B0C").arg(degrees); }
 
 }  // namespace
@@ -34,9 +45,18 @@ unsigned TaliqSensorValue(std::uint32_t cfg1, int chipType, TaliqSensorField fie
 }
 
 std::uint32_t WithTaliqSensorValue(std::uint32_t cfg1, int chipType, TaliqSensorField field, unsigned value) {
+  // Encoding all decoded fields would also tidy the others (a store bit without its active bit
+  // is dropped), so only the bits this field can take are replaced: the codecs tell which, by
+  // encoding each of the field's values.
   chip::TalqCfg1Fields fields = chip::DecodeTalqCfg1(cfg1, AsChipType(chipType));
-  TaliqFieldOf(fields, field) = value;
-  return chip::EncodeTalqCfg1(fields, cfg1, AsChipType(chipType));
+  const auto encoded = [&](unsigned fieldValue) {
+    TaliqFieldOf(fields, field) = fieldValue;
+    return chip::EncodeTalqCfg1(fields, cfg1, AsChipType(chipType));
+  };
+  const std::uint32_t first = encoded(0);
+  std::uint32_t fieldBits = 0;
+  for (unsigned other = 1; other < TaliqValueCount(field, chipType); ++other) fieldBits |= first ^ encoded(other);
+  return (cfg1 & ~fieldBits) | (encoded(value) & fieldBits);
 }
 
 unsigned MorvaSensorValue(std::uint32_t cfg1, MorvaSensorField field) {
