@@ -50,6 +50,7 @@ CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(paren
   QFont bold = tabs_->font();
   bold.setBold(true);
   tabs_->tabBar()->setFont(bold);
+  tabs_->tabBar()->setUsesScrollButtons(false);  // every tab's title stays readable
   morva_ = new CConfigPageSensorMorvaDlg(context_, Channel(1));
   taliq_ = new CConfigPageSensorTalqDlg(context_, Channel(0));
   software_ = new CConfigPageSWParamDlg(context_, {&Channel(0), &Channel(1)});
@@ -61,9 +62,7 @@ CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(paren
 
   picture_ = new CStaticPlus(this);
   picture_->setObjectName(QStringLiteral("picture"));
-  picture_->SetImageAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-  picture_->setMinimumHeight(60);
-  picture_->setMaximumHeight(kPictureSize.height() / 4);
+  picture_->setFixedSize(kPictureSize / 4);
   close_ = new QPushButton(StringTableText(ids::kClose), this);
   close_->setObjectName(QStringLiteral("close"));
   close_->setAutoDefault(false);
@@ -74,7 +73,7 @@ CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(paren
   bottom->addWidget(close_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_, 1);
-  layout->addWidget(picture_);
+  layout->addWidget(picture_, 0, Qt::AlignHCenter);
   layout->addWidget(new CGroupLine(QString(), this));
   layout->addLayout(bottom);
   resize(kDefaultWidth, kDefaultHeight);

@@ -27,8 +27,8 @@ class CConfigDlg : public CDialogEx {
   Q_OBJECT
 
  public:
-  static constexpr int kDefaultWidth = 620;
-  static constexpr int kDefaultHeight = 620;
+  static constexpr int kDefaultWidth = 700;
+  static constexpr int kDefaultHeight = 580;
 
   explicit CConfigDlg(ConfigContext context, QWidget* parent = nullptr);
   ~CConfigDlg() override;

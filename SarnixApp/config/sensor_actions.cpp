@@ -28,6 +28,7 @@ CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, co
   expert_->setEnabled(false);  // the expert pages are not there yet
   progress_ = new CTextProgressCtrl(this);
   progress_->setFixedHeight(progress_->fontMetrics().height() + 6);
+  progress_->SetShowPercent(false);  // a percentage only while an action runs
   result_ = new QLabel(this);
   result_->setObjectName(QStringLiteral("result"));
   result_->setWordWrap(true);
@@ -49,7 +50,10 @@ CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, co
   connect(read_, &QPushButton::clicked, this, [this] { StartEepromRead(true); });
   connect(writeReg_, &QPushButton::clicked, this, &CSensorActions::WriteRegister);
   connect(expert_, &QPushButton::clicked, this, &CSensorActions::ExpertRequested);
-  connect(&channel_, &CChipChannel::BusyChanged, this, &CSensorActions::UpdateEnabling);
+  connect(&channel_, &CChipChannel::BusyChanged, this, [this](bool busy) {
+    progress_->SetShowPercent(busy);
+    UpdateEnabling();
+  });
   connect(&channel_, &CChipChannel::ProgressChanged, this, [this](int done, int total) {
     progress_->SetRange32(0, total);
     progress_->SetPos(done);

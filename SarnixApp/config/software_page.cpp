@@ -82,6 +82,7 @@ QWidget* CConfigPageSWParamDlg::CreateSpiGroup() {
   broadcast_->setObjectName(QStringLiteral("broadcast"));
   address_ = new QComboBox(group);
   address_->setObjectName(QStringLiteral("hardwareAddress"));
+  address_->setMinimumContentsLength(3);  // keeps its width while it shows no address
   for (int hwa = 0; hwa < kAddressCount; ++hwa) address_->addItem(QStringLiteral("%1").arg(hwa, 2, 10, QLatin1Char('0')));
   wait_ = DecimalField(group, "waitAfterRd0", 0, kWaitMaximumNanoseconds, 5);
   waitWarning_ = new QLabel(StringTableText(ids::kWaitWarning), group);
@@ -143,6 +144,7 @@ QWidget* CConfigPageSWParamDlg::CreateDisplayGroup() {
   unit_->setObjectName(QStringLiteral("unit"));
   scale_ = new QLineEdit(group);
   scale_->setObjectName(QStringLiteral("scale"));
+  for (QLineEdit* field : {unit_, scale_}) field->setMaximumWidth(field->fontMetrics().horizontalAdvance(QString(24, QLatin1Char('0'))));
   scale_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), scale_));
   resolution_ = new QComboBox(group);
   resolution_->setObjectName(QStringLiteral("resolution"));

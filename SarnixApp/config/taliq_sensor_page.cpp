@@ -35,7 +35,7 @@ QStringList Texts(const std::array<std::string_view, N>& names, std::size_t coun
 CConfigPageSensorTalqDlg::CConfigPageSensorTalqDlg(ConfigContext& context, CChipChannel& channel, QWidget* parent)
     : QWidget(parent), context_(context) {
   auto* form = new QFormLayout;
-  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   for (const ListEntry& entry : kLists) {
     auto* list = new QComboBox(this);
     list->setObjectName(QLatin1String(entry.objectName));
