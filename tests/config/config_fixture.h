@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -28,6 +29,9 @@ class ConfigFixture : public ::testing::Test {
 
   // `scenario` is the emulated adapter's scenario text (empty: the default adapter).
   void Start(const std::string& scenario = {}) {
+    // The profile (the suppressed questions) lives in the test's own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profileFolder_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profileFolder_.path());
     test_support::StartEmulatedDevice(scenario, backend_, model_);
     ASSERT_TRUE(model_);
     model_->SetSPIParameters(2, 22);
@@ -62,6 +66,7 @@ class ConfigFixture : public ::testing::Test {
   }
 
   QTemporaryDir folder_;
+  QTemporaryDir profileFolder_;
   std::shared_ptr<sim::SimulatedBackend> backend_;
   std::unique_ptr<CTalqModell> model_;
   CStreamRingFile streams_[2];

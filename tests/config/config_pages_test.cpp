@@ -89,6 +89,23 @@ TEST_F(ConfigPagesTest, SoftwareSettingsEditedInThePageSurviveTheProfile) {
   EXPECT_EQ(again.Resolution().currentIndex(), 8);
 }
 
+TEST_F(ConfigPagesTest, ShowingAllMessagesAgainForgetsTheSuppressedQuestions) {
+  Start();
+  {
+    QSettings profile{QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication)};
+    profile.setValue(QStringLiteral("DoNotAskAgainMessageBox/DNAAMessageBoxReadConfigData"), 1);
+  }
+  settings_.SensorReadAuto = 1;
+  CConfigPageSWParamDlg page(*context_, {channels_[0].get(), channels_[1].get()});
+  ASSERT_TRUE(page.ShowMessagesAgain().isEnabled());
+  page.ShowMessagesAgain().click();
+  EXPECT_EQ(settings_.SensorReadAuto, 0);
+  EXPECT_FALSE(page.ShowMessagesAgain().isEnabled()) << "nothing left to show again";
+  EXPECT_FALSE(page.ShowMessagesAgain().isChecked());
+  QSettings profile{QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication)};
+  EXPECT_FALSE(profile.contains(QStringLiteral("DoNotAskAgainMessageBox/DNAAMessageBoxReadConfigData")));
+}
+
 TEST_F(ConfigPagesTest, TheClockStaysWhileMeasuringOrWhileAChipIsBusy) {
   Start();
   int reopened = 0;
