@@ -194,6 +194,19 @@ TEST_F(ConfigPagesTest, TheDialogOffersOneReadPerConnectionAndReadsBothChips) {
   EXPECT_EQ(dialog.TaliqPage().List(TaliqSensorField::Irate).currentIndex(), 11);
 }
 
+TEST_F(ConfigPagesTest, ADialogClosedDuringAReadWaitsForItAndLeavesTheDocumentAlone) {
+  Start();
+  ASSERT_EQ(model_->ProgramEepromImage(0, chip::ChipConfigImage::FromWords(0x3F77104B, 1, 2, 3, 4)), d2xx::kOk);
+  const DocumentData before = document_->Data();
+  {
+    CConfigDlg dialog(*context_);
+    ASSERT_TRUE(dialog.TaliqPage().StartEepromRead(true));
+  }  // gone while its worker reads
+  RunUntil([] { return false; }, 300);  // a result posted late would arrive here
+  EXPECT_TRUE(document_->Data() == before);
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(ConfigPagesTest, TheDialogShowsTheRequestedPageWithItsPicture) {
   Start();
   CConfigDlg dialog(*context_);
