@@ -377,9 +377,9 @@ void CMainFrame::CreateConfigDialog() {
                         app_.CurrentAdapter(),
                         [this] { return app_.MakerMode(); },
                         [this] {
-                          // The next scan opens the adapter again, with the new clock.
-                          const std::lock_guard lock(app_.AppLock());
-                          app_.Model().CloseDevices();
+                          // Closed as a removed adapter is (under the application lock, and
+                          // reported), so the next scan opens it again with the new clock.
+                          discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
                           discovery_->ResetAdapterList();
                         },
                         {},
@@ -403,6 +403,8 @@ void CMainFrame::ShowConfiguration() {
   dialog.ShowAndRefresh(dialog.isMinimized() ? kShowNormal : kShowShow);
   dialog.raise();
   dialog.activateWindow();
+  // The command's own toggle unchecks it when the dialog was already shown.
+  Command(cmd::kConfiguration)->setChecked(true);
 }
 
 QString CMainFrame::ConfigPlacementKey() const {
