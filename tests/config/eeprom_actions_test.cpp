@@ -52,7 +52,8 @@ TEST_P(EepromActionsTest, ProgramVerifyAndReadGoThroughTheChipsEeprom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothChips, EepromActionsTest,
-                         ::testing::Values(PartCase{kTaliqSensorPart, 0x3F77104B}, PartCase{kMorvaSensorPart, 0x0700A000}));
+                         ::testing::Values(PartCase{kTaliqSensorPart, 0x3F77104B}, PartCase{kMorvaSensorPart, 0x0700A000}),
+                         [](const auto& info) { return info.param.part.Channel == 0 ? "Taliq" : "Morva"; });
 
 class EepromFailureTest : public ConfigFixture {};
 
