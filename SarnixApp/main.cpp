@@ -61,12 +61,12 @@ int main(int argc, char* argv[]) {
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &application, &QApplication::quit);
   for (const QString& name : options.openDialogs) {
-    app.MainFrame()->Command(FindOpenableDialog(name.toStdString())->Command)->trigger();
+    app.MainFrame()->OpenDialog(*FindOpenableDialog(name.toStdString()));
   }
   if (!QuitOnTerminationSignals())
     CTalqApp::ReportOnStandardError(QStringLiteral("stopping by a signal will skip the orderly exit"));
 
-  ScreenshotRun screenshot(app, options.screenshotPath, options.measureSeconds);
+  ScreenshotRun screenshot(app, options.screenshotPath, options.measureSeconds, options.openDialogs);
   if (screenshotRun) {
     QObject::connect(&screenshot, &ScreenshotRun::Finished, &application, [](int status, const QString& message) {
       if (status != 0) CTalqApp::ReportOnStandardError(message);

@@ -225,4 +225,12 @@ std::uint8_t CalRunToggleByte(std::uint32_t cfg1) {
       ExtractRegister(cfg1 ^ kCalRun.Mask(), kCalRunToggleAddress, 8));
 }
 
+std::uint8_t CalRunByte(std::uint32_t cfg1, bool run) {
+  return static_cast<std::uint8_t>(ExtractRegister(kCalRun.Set(cfg1, run ? 1 : 0), kCalRunToggleAddress, 8));
+}
+
+std::uint32_t WithChipCalRun(std::uint32_t documentCfg1, std::uint32_t chipCfg1) {
+  return kCalRun.Set(documentCfg1, kCalRun.Get(chipCfg1));
+}
+
 }  // namespace chip

@@ -109,5 +109,11 @@ double MorvaPhaseDegrees(int phCorr);
 // 31-24 of the CFG1 word just read with CALRUN inverted, so MULT is rewritten unchanged.
 inline constexpr std::uint8_t kCalRunToggleAddress = reg::kCfg1 + 3;
 std::uint8_t CalRunToggleByte(std::uint32_t cfg1);
+// The same byte with CALRUN set to `run` instead of inverted: a stale view of the chip cannot
+// start a calibration it meant to stop.
+std::uint8_t CalRunByte(std::uint32_t cfg1, bool run);
+// A document's CFG1 as written to the chip: CALRUN is the chip's own state (`chipCfg1`), so a
+// register write never starts or stops a calibration.
+std::uint32_t WithChipCalRun(std::uint32_t documentCfg1, std::uint32_t chipCfg1);
 
 }  // namespace chip

@@ -43,9 +43,11 @@ struct SettingInfo {
 // Ranges are those the dialogs enforce.
 const SettingInfo kSettings[] = {
     {"SPI_ClockDivisor_Auto", BoolSetting{&SettingsBlock::SPI_ClockDivisor_Auto}},
-    {"SPI_ClockDivisor", NumberSetting<std::uint16_t>{&SettingsBlock::SPI_ClockDivisor, 2, 299}},
+    {"SPI_ClockDivisor", NumberSetting<std::uint16_t>{&SettingsBlock::SPI_ClockDivisor, kClockDivisorRange.minimum,
+                                                                 kClockDivisorRange.maximum}},
     {"SPI_HWA", NumberSetting<std::uint8_t>{&SettingsBlock::SPI_HWA, 0, 15, 255}},  // 255: no address
-    {"SPI_WaitAfterRD0", NumberSetting<std::uint8_t>{&SettingsBlock::SPI_WaitAfterRD0, 0, 255}},
+    {"SPI_WaitAfterRD0", NumberSetting<std::uint8_t>{&SettingsBlock::SPI_WaitAfterRD0, kWaitAfterRd0Range.minimum,
+                                                                kWaitAfterRd0Range.maximum}},
     {"SensorReadAuto", BoolSetting{&SettingsBlock::SensorReadAuto}},
     {"TimerMeasurement", NumberSetting<int>{&SettingsBlock::TimerMeasurement, kTimerMeasurementRange.minimum,
                                             kTimerMeasurementRange.maximum}},
@@ -64,7 +66,8 @@ const SettingInfo kSettings[] = {
                                           kMaxSampleCountRange.maximum}},
     {"DisplayUnit", TextSetting{&SettingsBlock::DisplayUnit}},
     {"DisplayScale", ScaleSetting{&SettingsBlock::DisplayScale}},
-    {"DisplayResolution", NumberSetting<int>{&SettingsBlock::DisplayResolution, 0, 8}},
+    {"DisplayResolution", NumberSetting<int>{&SettingsBlock::DisplayResolution, kDisplayResolutionRange.minimum,
+                                                            kDisplayResolutionRange.maximum}},
 };
 
 QString Key(const char* name) { return QString(kOptionsSection) + '/' + name; }

@@ -18,6 +18,9 @@ struct SettingRange {
 };
 inline constexpr SettingRange kTimerMeasurementRange{100, 1000};   // ms
 inline constexpr SettingRange kMaxSampleCountRange{1000, 1000000};  // records
+inline constexpr SettingRange kClockDivisorRange{2, 299};
+inline constexpr SettingRange kWaitAfterRd0Range{0, 255};  // steps of 250 ns
+inline constexpr SettingRange kDisplayResolutionRange{0, 8};  // decimals
 
 struct SettingsBlock {
   int SPI_ClockDivisor_Auto = 1;

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/config/config_dlg.h"
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
@@ -86,6 +87,7 @@ CMainFrame::CMainFrame(CTalqApp& app) : app_(app), showStates_(app.Settings()) {
   CreateMenus();  // after the bars, whose show commands the View menu holds
   CreateStatusBar();
   CreateDiscovery();
+  CreateConfigDialog();
   CreateView();
   ConnectMessages();
   LoadLayout();
@@ -96,7 +98,9 @@ CMainFrame::CMainFrame(CTalqApp& app) : app_(app), showStates_(app.Settings()) {
 }
 
 CMainFrame::~CMainFrame() {
-  for (auto& oscilloscope : oscilloscopes_) oscilloscope.reset();  // while the document still exists
+  // While the document still exists.
+  for (auto& oscilloscope : oscilloscopes_) oscilloscope.reset();
+  configDlg_.reset();
   if (CTalqDoc* document = app_.Document()) {
     document->SetTitleChangedHandler({});
     document->SetRecordingFailedHandler({});
@@ -148,9 +152,6 @@ void CMainFrame::CreateCommands() {
             [this, entry] { OnChipCommand(entry.channel, entry.command); });
   }
 
-  const auto notYet = [this](int id, const QString& text, const QString& what, const QString& icon = {}) {
-    connect(AddCommand(id, text, icon), &QAction::triggered, this, [this, what] { ShowNotYetAvailable(what); });
-  };
   for (int channel : {0, 1}) {
     QAction* show = AddCommand(channel == 0 ? cmd::kOscilloscopeTaliq : cmd::kOscilloscopeMorva,
                                channel == 0 ? QStringLiteral("Taliq...") : QStringLiteral("Morva Module..."));
@@ -161,9 +162,11 @@ void CMainFrame::CreateCommands() {
           [this] { ShowExportDialog(0); });
   connect(AddCommand(cmd::kExportMorva, QStringLiteral("Morva Module...")), &QAction::triggered, this,
           [this] { ShowExportDialog(1); });
-  notYet(cmd::kConfiguration, QStringLiteral("Configuration..."), QStringLiteral("The configuration dialog"),
-         QStringLiteral("configuration"));
-  Command(cmd::kConfiguration)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  QAction* configuration =
+      AddCommand(cmd::kConfiguration, QStringLiteral("Configuration..."), QStringLiteral("configuration"));
+  configuration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  configuration->setCheckable(true);
+  connect(configuration, &QAction::triggered, this, &CMainFrame::ShowConfiguration);
 
   for (int level = 0; level < cmd::kDebugLevelCount; ++level) {
     AddCommand(cmd::kDebugLevelFirst + level, QString::number(level));
@@ -364,9 +367,54 @@ void CMainFrame::ShowOscilloscope(int channel) {
   dialog.activateWindow();
 }
 
-void CMainFrame::SaveOscilloscopePlacements() {
+void CMainFrame::CreateConfigDialog() {
+  ConfigContext context{app_.Model(),
+                        app_.State(),
+                        app_.Settings(),
+                        *app_.Document(),
+                        app_.Streams(),
+                        app_.AppLock(),
+                        app_.CurrentAdapter(),
+                        [this] { return app_.MakerMode(); },
+                        [this] {
+                          // Closed as a removed adapter is (under the application lock, and
+                          // reported), so the next scan opens it again with the new clock.
+                          discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
+                          discovery_->ResetAdapterList();
+                        },
+                        {},
+                        {},
+                        {}};
+  if (app_.Unattended()) {
+    // Nothing waits for a person: messages go to standard error and the read offer is declined.
+    context.showMessage = [](QMessageBox::Icon, const QString& text) { CTalqApp::ReportOnStandardError(text); };
+    context.confirm = [](const QString&) { return false; };
+    context.askReadOffer = [](const std::function<void(bool)>& answered) { answered(false); };
+  }
+  configDlg_ = std::make_unique<CConfigDlg>(std::move(context));
+  configDlg_->restoreGeometry(CTalqApp::OpenProfile()->value(ConfigPlacementKey()).toByteArray());
+  connect(configDlg_.get(), &CConfigDlg::ShownChanged, Command(cmd::kConfiguration), &QAction::setChecked);
+  app_.Document()->AddDialog(configDlg_.get());
+  showStates_.Add(&SettingsBlock::ConfigDlgShowCmd, *configDlg_);
+}
+
+void CMainFrame::ShowConfiguration() {
+  CConfigDlg& dialog = *configDlg_;
+  dialog.ShowAndRefresh(dialog.isMinimized() ? kShowNormal : kShowShow);
+  dialog.raise();
+  dialog.activateWindow();
+  // The command's own toggle unchecks it when the dialog was already shown.
+  Command(cmd::kConfiguration)->setChecked(true);
+}
+
+QString CMainFrame::ConfigPlacementKey() const {
+  return QStringLiteral("Dialogs/ConfigDlg_v%1").arg(app_.Program().ProductVersion);
+}
+
+void CMainFrame::SaveDialogPlacements() {
   auto profile = CTalqApp::OpenProfile();
   for (int channel : {0, 1}) profile->setValue(OscilloscopePlacementKey(channel), Oscilloscope(channel).saveGeometry());
+  profile->setValue(ConfigPlacementKey(), configDlg_->saveGeometry());
 }
 
 QWidget* CMainFrame::CommandDialog(int id) const {
@@ -379,9 +427,16 @@ QWidget* CMainFrame::CommandDialog(int id) const {
       return exportDialogs_[0];
     case cmd::kExportMorva:
       return exportDialogs_[1];
+    case cmd::kConfiguration:
+      return configDlg_.get();
     default:
       return nullptr;
   }
+}
+
+void CMainFrame::OpenDialog(const OpenableDialog& dialog) {
+  Command(dialog.Command)->trigger();
+  if (dialog.Page) configDlg_->ShowPage(*dialog.Page);
 }
 
 void CMainFrame::AddThemeChoices(QMenu& display) {
@@ -589,11 +644,6 @@ CExportDlg* CMainFrame::ShowExportDialog(int channel) {
   return dialog;
 }
 
-void CMainFrame::ShowNotYetAvailable(const QString& what) {
-  QMessageBox::information(this, StringTableText(ids::kAppTitle),
-                           QStringLiteral("%1 is not yet available in this version.").arg(what));
-}
-
 void CMainFrame::OnRecordingFailed(const QString& why) {
   const QString text = why + QStringLiteral(" Measuring stopped.");
   statusBar()->showMessage(text);
@@ -649,5 +699,5 @@ void CMainFrame::OnDestroy() {
   discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
   SaveLayout();
   showStates_.Store();
-  SaveOscilloscopePlacements();
+  SaveDialogPlacements();
 }

@@ -1,8 +1,8 @@
 // The main window: menu bar, tool bar with the logo, the dialog bar, the four dockable measurement
 // bars, the status bar with the device text and the connection indicator, and the view in the
-// middle. It owns the adapter discovery with its selection dialog, opens the about box and the
-// export dialogs, switches the maker mode and keeps the window layout and the dialogs' show states
-// in the profile.
+// middle. It owns the adapter discovery with its selection dialog and the configuration dialog,
+// opens the about box and the export dialogs, switches the maker mode and keeps the window layout
+// and the dialogs' show states in the profile.
 #pragma once
 
 #include <QLabel>
@@ -17,8 +17,10 @@
 #include "SarnixApp/device/device_select_dlg.h"
 #include "SarnixApp/platform/window_messages.h"
 #include "SarnixApp/shell/dialog_show_states.h"
+#include "SarnixApp/shell/openable_dialogs.h"
 
 class CAboutDlg;
+class CConfigDlg;
 class COnlineMessungDlg;
 class CExportDlg;
 class CTalqApp;
@@ -73,6 +75,9 @@ class CMainFrame : public QMainWindow {
   COnlineMessungDlg& Oscilloscope(int channel) { return *oscilloscopes_.at(channel); }
   // The dialog a command opens (see openable_dialogs.h), or none.
   QWidget* CommandDialog(int id) const;
+  // Runs the dialog's command and shows the page it names.
+  void OpenDialog(const OpenableDialog& dialog);
+  CConfigDlg& Configuration() { return *configDlg_; }
 
  signals:
   // The user closed the window and agreed to lose or save the document's changes.
@@ -96,9 +101,13 @@ class CMainFrame : public QMainWindow {
   void CreateMeasurementBars();
   void CreateOscilloscopes();
   void ShowOscilloscope(int channel);
-  // Each oscilloscope's place on the screen, kept in the profile for the next start.
-  void SaveOscilloscopePlacements();
+  void CreateConfigDialog();
+  void ShowConfiguration();
+  // The oscilloscopes' and the configuration dialog's places on the screen, kept in the profile
+  // for the next start.
+  void SaveDialogPlacements();
   QString OscilloscopePlacementKey(int channel) const;
+  QString ConfigPlacementKey() const;
   void CreateStatusBar();
   void CreateDiscovery();
   void CreateView();
@@ -107,7 +116,6 @@ class CMainFrame : public QMainWindow {
   void SaveLayout();
   void FillRecentFiles(QMenu& fileMenu);
   void ShowAboutBox();
-  void ShowNotYetAvailable(const QString& what);
   // A message box that does not wait; standard error in an unattended run.
   void ShowError(const QString& text);
   // Measuring stopped because the recording failed: status bar, debug window and a message.
@@ -132,6 +140,7 @@ class CMainFrame : public QMainWindow {
   std::array<CVelMeasurement2Dlg*, 2> measurement2_{};
   std::array<std::unique_ptr<COnlineMessungDlg>, 2> oscilloscopes_;  // top-level windows of their own
   std::array<QPointer<CExportDlg>, 2> exportDialogs_;                // while open; they delete themselves
+  std::unique_ptr<CConfigDlg> configDlg_;                             // a top-level window of its own
   QLabel* deviceText_ = nullptr;
   QLabel* indicatorLabel_ = nullptr;
   int indicator_ = 0;

@@ -1,15 +1,20 @@
-// The dialogs the command line can open at start (--open NAME): each name and the command that
-// opens its dialog. A dialog that can be opened this way is one line here.
+// The dialogs the command line can open at start (--open NAME): each name, the command that
+// opens its dialog and, for the configuration dialog, the page it shows. A dialog that can be
+// opened this way is one line here.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
+
+#include "SarnixApp/config/config_page.h"
 
 #include "SarnixApp/shell/command_ids.h"
 
 struct OpenableDialog {
   std::string_view Name;
   int Command;
+  std::optional<ConfigPage> Page = std::nullopt;  // none: the page the dialog shows anyway
 };
 
 inline constexpr std::array kOpenableDialogs = std::to_array<OpenableDialog>({
@@ -17,6 +22,11 @@ inline constexpr std::array kOpenableDialogs = std::to_array<OpenableDialog>({
     {"oscilloscope-b", cmd::kOscilloscopeMorva},
     {"export-a", cmd::kExportTaliq},
     {"export-b", cmd::kExportMorva},
+    {"configuration", cmd::kConfiguration},
+    {"configuration:software", cmd::kConfiguration, ConfigPage::Software},
+    {"configuration:streaming", cmd::kConfiguration, ConfigPage::Streaming},
+    {"configuration:taliq", cmd::kConfiguration, ConfigPage::TaliqSensor},
+    {"configuration:morva", cmd::kConfiguration, ConfigPage::MorvaSensor},
 });
 
 inline const OpenableDialog* FindOpenableDialog(std::string_view name) {

@@ -10,8 +10,8 @@
 #include "SarnixApp/shell/talq_app.h"
 #include "SarnixApp/shell/talq_dialog_bar.h"
 
-ScreenshotRun::ScreenshotRun(CTalqApp& app, QString path, int measureSeconds)
-    : app_(app), path_(std::move(path)), measureSeconds_(measureSeconds) {
+ScreenshotRun::ScreenshotRun(CTalqApp& app, QString path, int measureSeconds, QStringList openedNames)
+    : app_(app), path_(std::move(path)), measureSeconds_(measureSeconds), openedNames_(std::move(openedNames)) {
   poll_.setInterval(100);
   connect(&poll_, &QTimer::timeout, this, &ScreenshotRun::Check);
 }
@@ -38,17 +38,24 @@ void ScreenshotRun::Check() {
   QTimer::singleShot(measureSeconds_ * 1000, this, &ScreenshotRun::TakePicture);
 }
 
-QString ScreenshotRun::DialogPicturePath(const QString& path, const QString& name) {
+QString ScreenshotRun::DialogPicturePath(const QString& path, const QString& dialogName) {
+  const QString name = QString(dialogName).replace(QLatin1Char(':'), QLatin1Char('-'));
   const QFileInfo file(path);
   if (file.suffix().isEmpty()) return path + QLatin1Char('.') + name;
   return QDir(file.path()).filePath(file.completeBaseName() + QLatin1Char('.') + name + QLatin1Char('.') + file.suffix());
 }
 
 bool ScreenshotRun::SaveDialogPictures(QString& failure) const {
+  QList<const QWidget*> saved;  // several names may open one dialog
   for (const OpenableDialog& entry : kOpenableDialogs) {
     QWidget* dialog = app_.MainFrame()->CommandDialog(entry.Command);
-    if (dialog == nullptr || !dialog->isVisible()) continue;
-    const QString name = QString::fromLatin1(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
+    if (dialog == nullptr || !dialog->isVisible() || saved.contains(dialog)) continue;
+    saved.append(dialog);
+    QString name = QString::fromLatin1(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
+    for (const QString& opened : openedNames_) {
+      const OpenableDialog* openedEntry = FindOpenableDialog(opened.toStdString());
+      if (openedEntry != nullptr && openedEntry->Command == entry.Command) name = opened;
+    }
     const QString path = DialogPicturePath(path_, name);
     if (!dialog->grab().save(path, "PNG")) {
       failure = QStringLiteral("the picture of %1 could not be written to %2").arg(name, path);

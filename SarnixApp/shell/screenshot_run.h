@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class CTalqApp;
@@ -17,11 +18,14 @@ class ScreenshotRun : public QObject {
  public:
   static constexpr int kIdentifyTimeoutMilliseconds = 20000;
 
-  ScreenshotRun(CTalqApp& app, QString path, int measureSeconds);
+  // `openedNames` are the --open names in order: a dialog's picture takes the last name that
+  // opened it (so a page of the configuration dialog is named after the page).
+  ScreenshotRun(CTalqApp& app, QString path, int measureSeconds, QStringList openedNames = {});
   void Start();
   // Whether Finished was emitted.
   bool Done() const { return done_; }
-  // Where an open dialog's picture goes: `path` with ".NAME" before its extension.
+  // Where an open dialog's picture goes: `path` with ".NAME" before its extension, every ':' of
+  // the name made '-'.
   static QString DialogPicturePath(const QString& path, const QString& name);
 
  signals:
@@ -38,6 +42,7 @@ class ScreenshotRun : public QObject {
   CTalqApp& app_;
   const QString path_;
   const int measureSeconds_;
+  const QStringList openedNames_;
   QTimer poll_;
   QElapsedTimer clock_;
   bool done_ = false;

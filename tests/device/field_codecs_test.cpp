@@ -249,6 +249,15 @@ TEST(MorvaCfg1Test, CalibrationToggleFlipsOnlyCalRunInTheTopByte) {
   EXPECT_EQ(CalRunToggleByte(0xBF000000), 0x3F);
 }
 
+TEST(MorvaCfg1Test, CalRunSetToANamedStateAndKeptFromTheChip) {
+  // Setting is idempotent, unlike the toggle: a repeated "start" never stops the calibration.
+  EXPECT_EQ(CalRunByte(0x3F771048, true), 0xBF);
+  EXPECT_EQ(CalRunByte(0xBF771048, true), 0xBF);
+  EXPECT_EQ(CalRunByte(0xBF771048, false), 0x3F);
+  EXPECT_EQ(WithChipCalRun(0x3F001000, 0x80000000), 0xBF001000u);
+  EXPECT_EQ(WithChipCalRun(0xBF001000, 0x00000000), 0x3F001000u);
+}
+
 TEST(MorvaCfg2Test, ControllerFieldsInCfg2AndSignedHalvesInRegister1C) {
   MorvaCfg2Fields f;
   f.DisCtl = true;

@@ -74,6 +74,15 @@ TEST_F(ProgramTest, OpenedDialogsAreSavedBesideTheMainWindow) {
   EXPECT_EQ(ProfileValue("Options/OnlineMessungDlgShowCmd_Talq"), "1") << "open at the end";
 }
 
+TEST_F(ProgramTest, AConfigurationPageIsSavedUnderItsName) {
+  ASSERT_TRUE(Run({"--simulate", "--open", "configuration", "--open", "configuration:taliq", "--screenshot",
+                   Path("shot.png")}));
+  EXPECT_EQ(program_.exitCode(), 0) << program_.readAllStandardError().toStdString();
+  EXPECT_GE(QImage(Path("shot.configuration-taliq.png")).width(), 600);
+  EXPECT_FALSE(QFileInfo::exists(Path("shot.configuration.png"))) << "one picture per dialog, named after its page";
+  EXPECT_EQ(ProfileValue("Options/ConfigDlgShowCmd"), "1") << "open at the end";
+}
+
 TEST_F(ProgramTest, ATerminationSignalEndsTheProgramInOrder) {
   program_.setArguments({"--simulate", "--trace", Path("bus.txt")});
   program_.start();

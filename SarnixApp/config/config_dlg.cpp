@@ -1,0 +1,162 @@
+#include "SarnixApp/config/config_dlg.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSettings>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+#include "SarnixApp/config/chip_channel.h"
+#include "SarnixApp/config/do_not_ask_again.h"
+#include "SarnixApp/config/morva_sensor_page.h"
+#include "SarnixApp/config/software_page.h"
+#include "SarnixApp/config/streaming_page.h"
+#include "SarnixApp/config/taliq_sensor_page.h"
+#include "SarnixApp/controls/group_line.h"
+#include "SarnixApp/controls/static_plus.h"
+#include "SarnixApp/res/pictures.h"
+#include "SarnixApp/res/string_table.h"
+
+namespace {
+
+constexpr const char* kReadOfferBoxName = "DNAAMessageBoxReadConfigData";
+constexpr QSize kPictureSize{1600, 400};
+
+// The picture of each tab, in tab order.
+constexpr std::array<const char*, 4> kTabPictures = {"config_morva", "config_taliq", "config_software",
+                                                     "config_software"};
+
+QImage Picture(const char* name) {
+  QImage image(kPictureSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QSvgRenderer renderer(PicturePath(QLatin1String(name)));
+  QPainter painter(&image);
+  renderer.render(&painter);
+  return image;
+}
+
+std::unique_ptr<QSettings> Profile() {
+  return std::make_unique<QSettings>(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication));
+}
+
+}  // namespace
+
+CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(parent), context_(std::move(context)) {
+  setWindowTitle(QStringLiteral("Configuration"));
+  setObjectName(QStringLiteral("ConfigDlg"));
+  for (int channel : {0, 1}) channels_[static_cast<std::size_t>(channel)] = std::make_unique<CChipChannel>(channel);
+
+  tabs_ = new QTabWidget(this);
+  QFont bold = tabs_->font();
+  bold.setBold(true);
+  tabs_->tabBar()->setFont(bold);
+  tabs_->tabBar()->setUsesScrollButtons(false);  // every tab's title stays readable
+  morva_ = new CConfigPageSensorMorvaDlg(context_, Channel(1));
+  taliq_ = new CConfigPageSensorTalqDlg(context_, Channel(0));
+  software_ = new CConfigPageSWParamDlg(context_, {&Channel(0), &Channel(1)});
+  streaming_ = new CConfigPageStreamingDlg(context_);
+  tabs_->addTab(morva_, StringTableText(ids::kMorvaParameter));
+  tabs_->addTab(taliq_, StringTableText(ids::kTaliqParameter));
+  tabs_->addTab(software_, StringTableText(ids::kSoftwareSpiDisplay));
+  tabs_->addTab(streaming_, StringTableText(ids::kSoftwareStreaming));
+
+  picture_ = new CStaticPlus(this);
+  picture_->setObjectName(QStringLiteral("picture"));
+  picture_->setFixedSize(kPictureSize / 4);
+  close_ = new QPushButton(StringTableText(ids::kClose), this);
+  close_->setObjectName(QStringLiteral("close"));
+  close_->setAutoDefault(false);
+  connect(close_, &QPushButton::clicked, this, &QWidget::hide);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(close_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_, 1);
+  layout->addWidget(picture_, 0, Qt::AlignHCenter);
+  layout->addWidget(new CGroupLine(QString(), this));
+  layout->addLayout(bottom);
+  resize(kDefaultWidth, kDefaultHeight);
+
+  connect(tabs_, &QTabWidget::currentChanged, this, &CConfigDlg::OnTabChanged);
+  OnTabChanged(tabs_->currentIndex());
+
+  CReadOffer::Hooks hooks;
+  hooks.connected = [this](int channel) {
+    return context_.model.IsDeviceOpen(channel) && context_.state.ChipType[channel] != 0;
+  };
+  hooks.busy = [this](int channel) { return Channel(channel).IsBusy(); };
+  hooks.ask = [this](std::function<void(bool)> answered) { AskReadOffer(std::move(answered)); };
+  hooks.startRead = [this](int channel) { StartOfferedRead(channel); };
+  hooks.readAutomatically = [this] { return context_.settings.SensorReadAuto != 0; };
+  hooks.rememberAnswer = [this](bool yes) { context_.settings.SensorReadAuto = yes ? 1 : 0; };
+  hooks.questionsSuppressed = [] { return dnaa::AnySuppressed(*Profile()); };
+  readOffer_ = std::make_unique<CReadOffer>(std::move(hooks));
+}
+
+CConfigDlg::~CConfigDlg() {
+  // The pages go while the channels still exist; the channels then wait for a running action.
+  delete tabs_;
+}
+
+void CConfigDlg::OnDocUpdate(CDocUpdateTarget*, int hint, void*) {
+  switch (hint) {
+    case kHintSoftwareSettings:
+      RefreshPages();
+      break;
+    case kHintDeviceStatus:
+      RefreshPages();
+      readOffer_->OnDeviceStatusChanged();
+      break;
+    case kHintMakerMode:
+      morva_->UpdateFromDocument();
+      taliq_->UpdateFromDocument();
+      break;
+    default:
+      break;
+  }
+}
+
+void CConfigDlg::RefreshPages() {
+  morva_->UpdateFromDocument();
+  taliq_->UpdateFromDocument();
+  software_->UpdateFromDocument();
+  streaming_->UpdateFromDocument();
+}
+
+void CConfigDlg::ShowPage(ConfigPage page) { tabs_->setCurrentIndex(static_cast<int>(page)); }
+
+ConfigPage CConfigDlg::CurrentPage() const { return static_cast<ConfigPage>(tabs_->currentIndex()); }
+
+void CConfigDlg::OnTabChanged(int index) {
+  if (index < 0) return;
+  picture_->SetImage(Picture(kTabPictures.at(static_cast<std::size_t>(index))));
+  RefreshPages();
+}
+
+void CConfigDlg::AskReadOffer(std::function<void(bool yes)> answered) {
+  if (context_.askReadOffer) {
+    context_.askReadOffer(std::move(answered));
+    return;
+  }
+  dnaa::Ask(this, QLatin1String(kReadOfferBoxName), StringTableText(ids::kSensorParameter),
+            StringTableText(ids::kReadSensorQuestion), context_.settings.SensorReadAuto != 0, std::move(answered));
+}
+
+void CConfigDlg::StartOfferedRead(int channel) {
+  if (channel == 0) {
+    taliq_->StartEepromRead(false);
+  } else {
+    morva_->StartEepromRead(false);
+  }
+}
+
+void CConfigDlg::showEvent(QShowEvent* event) {
+  CDialogEx::showEvent(event);
+  emit ShownChanged(true);
+}
+
+void CConfigDlg::hideEvent(QHideEvent* event) {
+  CDialogEx::hideEvent(event);
+  emit ShownChanged(false);
+}

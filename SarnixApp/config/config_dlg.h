@@ -1,0 +1,75 @@
+// The configuration dialog: one modeless window, created with the main window and kept until the
+// program ends, with a tab per chip (its sensor page) and the software and streaming pages, a
+// picture of what the shown tab configures and "Close", which hides it. It owns the chip channels
+// that every page's chip actions run on, and offers to read the sensors' configuration once per
+// connection.
+#pragma once
+
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <array>
+#include <memory>
+
+#include "SarnixApp/config/config_context.h"
+#include "SarnixApp/config/config_page.h"
+#include "SarnixApp/config/read_offer.h"
+#include "SarnixApp/controls/dialog_ex.h"
+
+class CChipChannel;
+class CConfigPageSensorMorvaDlg;
+class CConfigPageSensorTalqDlg;
+class CConfigPageStreamingDlg;
+class CConfigPageSWParamDlg;
+class CStaticPlus;
+
+class CConfigDlg : public CDialogEx {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDefaultWidth = 700;
+  static constexpr int kDefaultHeight = 580;
+
+  explicit CConfigDlg(ConfigContext context, QWidget* parent = nullptr);
+  ~CConfigDlg() override;
+
+  // Hint 0: every page refreshes; hint 1 also makes the read offer; hint 2 (maker mode) shows or
+  // hides the maker buttons.
+  void OnDocUpdate(CDocUpdateTarget* sender, int hint, void* hintObject) override;
+
+  void ShowPage(ConfigPage page);
+  ConfigPage CurrentPage() const;
+
+  CChipChannel& Channel(int channel) { return *channels_.at(static_cast<std::size_t>(channel)); }
+  CReadOffer& ReadOffer() { return *readOffer_; }
+  QTabWidget& Tabs() { return *tabs_; }
+  CConfigPageSensorMorvaDlg& MorvaPage() { return *morva_; }
+  CConfigPageSensorTalqDlg& TaliqPage() { return *taliq_; }
+  CConfigPageSWParamDlg& SoftwarePage() { return *software_; }
+  CConfigPageStreamingDlg& StreamingPage() { return *streaming_; }
+
+ signals:
+  void ShownChanged(bool shown);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void RefreshPages();
+  void OnTabChanged(int index);
+  void AskReadOffer(std::function<void(bool yes)> answered);
+  void StartOfferedRead(int channel);
+
+  ConfigContext context_;
+  // The pages go first (see the destructor), then these wait for a running chip action.
+  std::array<std::unique_ptr<CChipChannel>, 2> channels_;
+  std::unique_ptr<CReadOffer> readOffer_;
+  QTabWidget* tabs_ = nullptr;
+  CStaticPlus* picture_ = nullptr;
+  QPushButton* close_ = nullptr;
+  CConfigPageSensorMorvaDlg* morva_ = nullptr;
+  CConfigPageSensorTalqDlg* taliq_ = nullptr;
+  CConfigPageSWParamDlg* software_ = nullptr;
+  CConfigPageStreamingDlg* streaming_ = nullptr;
+};

@@ -1,0 +1,74 @@
+// The chip buttons of a sensor page ("Read Reg.", "Program", "Verify", "Read", "Write Reg.",
+// "  Expert") with the progress of the running action and its result. Every action runs on the
+// channel's worker, so the window stays responsive and no other action on the same chip can
+// start meanwhile; the document changes only after a successful read, on this thread.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include "SarnixApp/acquisition/document_data.h"
+#include "SarnixApp/config/config_context.h"
+#include "SarnixApp/config/eeprom_actions.h"
+#include "SarnixApp/config/sensor_page_rules.h"
+
+class CChipChannel;
+class CTextProgressCtrl;
+
+class CSensorActions : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `image` is the document's configuration image of the page's chip.
+  CSensorActions(ConfigContext& context, CChipChannel& channel, const SensorImagePart& part,
+                 chip::ChipConfigImage DocumentData::*image, QWidget* parent = nullptr);
+
+  ChipAccess Access() const;
+  // Shows the maker-mode buttons and enables what the channel allows now.
+  void UpdateEnabling();
+
+  // Reads the EEPROM into the document. With `messages` off a success is silent (the read offer),
+  // a failure is still reported. False when the chip cannot be read now.
+  bool StartEepromRead(bool messages);
+  void Program();
+  void Verify();
+  void ReadRegister();
+  void WriteRegister();
+
+  QPushButton& ReadRegButton() { return *readReg_; }
+  QPushButton& ProgramButton() { return *program_; }
+  QPushButton& VerifyButton() { return *verify_; }
+  QPushButton& ReadButton() { return *read_; }
+  QPushButton& WriteRegButton() { return *writeReg_; }
+  QPushButton& ExpertButton() { return *expert_; }
+  CTextProgressCtrl& Progress() { return *progress_; }
+  // The last result, as shown under the buttons.
+  QString ResultText() const { return result_->text(); }
+
+ signals:
+  // A read changed the document's image.
+  void DocumentChanged();
+  void ExpertRequested();
+
+ private:
+  chip::ChipConfigImage& Image() const;
+  // Runs `work` unless the channel is busy; `finished` then reports its result.
+  bool RunEeprom(std::function<EepromResult(const CChipChannel::Progress&)> work,
+                 std::function<void(const EepromResult&)> finished);
+  void Report(bool failed, const QString& text, bool messageBox = true);
+  void ReadFinished(const EepromResult& result, bool messages);
+
+  ConfigContext& context_;
+  CChipChannel& channel_;
+  const SensorImagePart part_;
+  chip::ChipConfigImage DocumentData::*const image_;
+  QPushButton* readReg_;
+  QPushButton* program_;
+  QPushButton* verify_;
+  QPushButton* read_;
+  QPushButton* writeReg_;
+  QPushButton* expert_;
+  CTextProgressCtrl* progress_;
+  QLabel* result_;
+};

@@ -1,0 +1,112 @@
+// The sensor pages' EEPROM and register work against the emulated chips: program, verify and read
+// of both chips, a verify that finds a difference, a blank EEPROM, an adapter pulled out while
+// programming, and the calibration bit a register write leaves to the chip.
+#include "SarnixApp/config/eeprom_actions.h"
+
+#include <gtest/gtest.h>
+
+#include "SarnixApp/device/field_codecs.h"
+#include "tests/config/config_fixture.h"
+
+namespace {
+
+using chip::ChipConfigImage;
+
+const CChipChannel::Progress kNoProgress = [](int, int) {};
+
+struct PartCase {
+  SensorImagePart part;
+  std::uint32_t cfg1;  // a value other than the factory's
+};
+
+class EepromActionsTest : public ConfigFixture, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(EepromActionsTest, ProgramVerifyAndReadGoThroughTheChipsEeprom) {
+  Start();
+  const auto [part, cfg1] = GetParam();
+  ChipConfigImage document = part.Channel == 0 ? chip::defaults::kTalqConfig : chip::defaults::kMorvaConfig;
+  document.SetWord(chip::kImageCfg1, cfg1);
+
+  std::vector<int> steps;
+  const EepromResult programmed =
+      ProgramSensorPart(*model_, part, document, [&](int done, int total) { steps.push_back(100 * done / total); });
+  ASSERT_EQ(programmed.Outcome, EepromOutcome::Programmed) << programmed.Error;
+  EXPECT_EQ(steps.back(), 100);
+  EXPECT_EQ(EepromByte(part.Channel, 0x00), 0x99);
+  for (std::uint8_t k = 0; k < part.Count; ++k) EXPECT_EQ(EepromByte(part.Channel, 0x0C + k), document.Bytes[k]) << k;
+  std::uint32_t onChip = 0;
+  ASSERT_EQ(model_->ReadRegister32(part.Channel, chip::reg::kCfg1, onChip), d2xx::kOk);
+  const std::uint32_t written = part.Count == 2 ? 0xFFFF : 0xFFFFFFFF;
+  EXPECT_EQ(onChip & written, cfg1 & written) << "the register follows the EEPROM";
+
+  EXPECT_EQ(VerifySensorPart(*model_, part, document, kNoProgress).Outcome, EepromOutcome::Verified);
+
+  const EepromResult read = ReadStoredImage(*model_, part.Channel, kNoProgress);
+  ASSERT_EQ(read.Outcome, EepromOutcome::Read);
+  EXPECT_EQ(read.Image.Word(chip::kImageCfg1) & written, cfg1 & written);
+  ChipConfigImage other = document;
+  other.SetWord(chip::kImageCntrlO, 0x12345678);
+  EXPECT_TRUE(AdoptReadImage(other, read.Image, part));
+  EXPECT_EQ(other, read.Image);
+  EXPECT_FALSE(AdoptReadImage(other, read.Image, part)) << "an equal image changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothChips, EepromActionsTest,
+                         ::testing::Values(PartCase{kTaliqSensorPart, 0x3F77104B}, PartCase{kMorvaSensorPart, 0x0700A000}),
+                         [](const auto& info) { return info.param.part.Channel == 0 ? "Taliq" : "Morva"; });
+
+class EepromFailureTest : public ConfigFixture {};
+
+TEST_F(EepromFailureTest, AVerifyAgainstAChangedDocumentReportsBothValues) {
+  Start();
+  ChipConfigImage document = chip::defaults::kTalqConfig;
+  ASSERT_EQ(ProgramSensorPart(*model_, kTaliqSensorPart, document, kNoProgress).Outcome, EepromOutcome::Programmed);
+  document.SetHalf(0, 0x104B);
+  const EepromResult result = VerifySensorPart(*model_, kTaliqSensorPart, document, kNoProgress);
+  ASSERT_EQ(result.Outcome, EepromOutcome::Differs);
+  EXPECT_TRUE(result.Failed());
+  EXPECT_EQ(result.EepromValue, 0x1048u);
+  EXPECT_EQ(result.DocumentValue, 0x104Bu);
+  const QString text = EepromResultText(result, kTaliqSensorPart);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("The EEPROM data are not consistent with those in the program.")));
+  EXPECT_TRUE(text.contains(QStringLiteral("0x1048")) && text.contains(QStringLiteral("0x104B"))) << text.toStdString();
+}
+
+TEST_F(EepromFailureTest, ABlankEepromHoldsNoConfiguration) {
+  Start("[adapter]\n[channel A]\nchip = taliq\neeprom.0 = FF\n[channel B]\nchip = morva\neeprom.0 = 00\n");
+  for (int channel : {0, 1}) {
+    const EepromResult read = ReadStoredImage(*model_, channel, kNoProgress);
+    EXPECT_EQ(read.Outcome, EepromOutcome::NothingStored) << channel;
+    EXPECT_TRUE(read.Failed());
+    const SensorImagePart& part = channel == 0 ? kTaliqSensorPart : kMorvaSensorPart;
+    EXPECT_EQ(VerifySensorPart(*model_, part, chip::defaults::kTalqConfig, kNoProgress).Outcome,
+              EepromOutcome::NothingStored);
+  }
+}
+
+TEST_F(EepromFailureTest, AnAdapterPulledOutWhileProgrammingIsAFailure) {
+  Start();
+  ChipConfigImage document = chip::defaults::kMorvaConfig;
+  document.SetWord(chip::kImageCfg1, 0x0700A000);
+  const std::uint8_t before = EepromByte(1, 0x0F);
+  const EepromResult result = ProgramSensorPart(*model_, kMorvaSensorPart, document, [&](int done, int) {
+    if (done == 1) backend_->Adapter(0).Unplug();  // after the marker, before the configuration bytes
+  });
+  EXPECT_EQ(result.Outcome, EepromOutcome::ProgramFailed);
+  EXPECT_FALSE(result.Error.empty()) << "the bridge says why";
+  EXPECT_EQ(EepromByte(1, 0x0F), before);
+  EXPECT_TRUE(EepromResultText(result, kMorvaSensorPart).startsWith(QStringLiteral("Error while writing EEPROM data!")));
+}
+
+TEST_F(EepromFailureTest, TheRegisterWriteLeavesARunningCalibrationRunning) {
+  Start();
+  ASSERT_EQ(model_->WriteRegister8(1, chip::kCalRunToggleAddress, chip::CalRunByte(0, true)), d2xx::kOk);
+  ChipConfigImage document = chip::defaults::kMorvaConfig;
+  document.SetWord(chip::kImageCfg1, 0x0700A000);  // read while no calibration ran: CALRUN clear
+  ASSERT_EQ(WriteSensorRegister(*model_, kMorvaSensorPart, document), d2xx::kOk);
+  std::uint32_t onChip = 0;
+  ASSERT_EQ(model_->ReadRegister32(1, chip::reg::kCfg1, onChip), d2xx::kOk);
+  EXPECT_EQ(onChip, 0x8700A000u);
+}
+
+}  // namespace
