@@ -7,6 +7,7 @@
 
 #include "SarnixApp/controls/dialog_fonts.h"
 #include "SarnixApp/res/string_table.h"
+#include "SarnixApp/scope/track_polyline.h"
 #include "SarnixApp/shell/decimal_point.h"
 
 namespace {
@@ -322,9 +323,17 @@ void COnlineMessungGrafik::PaintTrack(QPainter& painter, const DatenspurPoints& 
     return;
   }
   std::array<QPointF, DatenspurPoints::kMaxPoints> line;
-  for (int i = firstPoint; i < count; ++i) line[i - firstPoint] = QPointF(points.Points[i].X, points.Points[i].Y);
+  int length = count - firstPoint;
+  if (painter.testRenderHint(QPainter::Antialiasing)) {
+    // Through fewer points that light the same pixels: where a dense track doubles back within a
+    // pixel column, antialiased lines only blend over each other.
+    length = TrackPolyline(std::span(points.Points).subspan(firstPoint, length), line);
+  } else {
+    // Aliased, the raster's rules for a line's last pixel make a reduced line differ at some turns.
+    for (int i = firstPoint; i < count; ++i) line[i - firstPoint] = QPointF(points.Points[i].X, points.Points[i].Y);
+  }
   painter.setPen(QPen(colour, 1));
-  painter.drawPolyline(line.data(), count - firstPoint);
+  painter.drawPolyline(line.data(), length);
 }
 
 void COnlineMessungGrafik::PaintTracks(QPainter& painter) const {
@@ -344,6 +353,8 @@ void COnlineMessungGrafik::PaintTracksWithAccumulation(QPainter& painter) {
   if (!accumulation_) return;
   {
     QPainter image(accumulation_.get());
+    // Also what keeps the tracks out of the strip; without a clip the raster takes a far slower path.
+    image.setClipRect(QRect(0, 0, Width(), PlotHeight()));
     image.setRenderHint(QPainter::Antialiasing, antialias_);
     PaintTracks(image);
   }
