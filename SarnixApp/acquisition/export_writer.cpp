@@ -1,5 +1,6 @@
 #include "SarnixApp/acquisition/export_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <clocale>
@@ -173,26 +174,33 @@ ExportStatus CExportWriter::WriteHeader() {
 }
 
 ExportStatus CExportWriter::WriteRecords() {
-  const int count = Snapshot.RecordCount;
+  const int count = std::min(kRecordsPerStep, Snapshot.RecordCount - NextRecord);
   const std::string_view localeDecimalPoint = std::localeconv()->decimal_point;
 
-  std::string lines;
-  for (int inStep = 0; inStep < kRecordsPerStep && NextRecord < count; ++inStep) {
-    _STRUCT_ROHWERTE raw;
-    const SnapshotRead read = Stream.ReadSnapshot(Snapshot, NextRecord, &raw, 1);
-    if (read == SnapshotRead::Overwritten) return Fail("is incomplete: recording overwrote records not yet exported");
-    if (read == SnapshotRead::Read) {
-      _STRUCT_WERTE_CALC calc{};
-      ConvertRecord(Options.Channel, raw, calc, NextRecord == 0 ? nullptr : &Previous);
-      Previous = calc;
-      AppendLine(lines, raw, calc, localeDecimalPoint);
-    }
-    ++Progress;
-    ++NextRecord;
+  // The step's records in one read; only when that fails are they read one by one, so that a
+  // record that cannot be read costs its own line and no more.
+  std::array<_STRUCT_ROHWERTE, kRecordsPerStep> raws;
+  std::array<bool, kRecordsPerStep> readable;
+  SnapshotRead read = Stream.ReadSnapshot(Snapshot, NextRecord, raws.data(), count);
+  readable.fill(read == SnapshotRead::Read);
+  for (int i = 0; read == SnapshotRead::Failed && i < count; ++i) {
+    const SnapshotRead single = Stream.ReadSnapshot(Snapshot, NextRecord + i, &raws[i], 1);
+    if (single == SnapshotRead::Overwritten) read = single;
+    readable[i] = single == SnapshotRead::Read;
+  }
+  if (read == SnapshotRead::Overwritten) return Fail("is incomplete: recording overwrote records not yet exported");
+
+  Lines.clear();
+  for (int i = 0; i < count; ++i, ++NextRecord, ++Progress) {
+    if (!readable[i]) continue;
+    _STRUCT_WERTE_CALC calc{};
+    ConvertRecord(Options.Channel, raws[i], calc, NextRecord == 0 ? nullptr : &Previous);
+    Previous = calc;
+    AppendLine(Lines, raws[i], calc, localeDecimalPoint);
   }
 
-  if (!File.Write(lines)) return Fail("cannot be written");
-  if (NextRecord >= count) {
+  if (!File.Write(Lines)) return Fail("cannot be written");
+  if (NextRecord >= Snapshot.RecordCount) {
     if (!File.Commit()) return Fail("cannot be written");
     State = Phase::Done;
   }
