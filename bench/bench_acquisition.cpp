@@ -170,8 +170,9 @@ void BM_ChannelBAnswerWaitAgainstSpin(benchmark::State& state) {
   state.counters["wait_cpu_us"] = waitCpu / reads * 1e6;
   state.counters["spin_cpu_us"] = spinCpu / reads * 1e6;
   // Latency: the wait's read time against the spinning one's.
-  bench::ReportFigure(state, times.subjectSeconds / reads * 1e6, times.baselineSeconds / reads * 1e6,
-                      times.subjectSeconds / times.baselineSeconds, "us per read", "ratio<=1.1");
+  const double wait = times.SubjectMedian();
+  const double spin = times.BaselineMedian();
+  bench::ReportFigure(state, wait * 1e6, spin * 1e6, wait / spin, "us per read", "ratio<=1.1");
 }
 BENCHMARK(BM_ChannelBAnswerWaitAgainstSpin)->UseRealTime()->MinTime(2.0);
 

@@ -1,5 +1,7 @@
 // Two ways of doing the same work, measured in alternating rounds of one benchmark: on a shared
 // machine a load that comes and goes then meets both alike, so their ratio holds from run to run.
+// The figures take the median round of each, so a round another program preempted counts no more
+// than any other.
 //
 // A figure for the final table of scripts/bench is a benchmark with the counters "value",
 // "baseline" and "ratio" and a label "UNIT|COUNTER OP LIMIT" (for example "records/s|ratio>=0.9"):
@@ -8,27 +10,38 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace bench {
 
 struct RoundTimes {
-  double subjectSeconds = 0;
-  double baselineSeconds = 0;
+  std::vector<double> subjectSeconds;  // each round's
+  std::vector<double> baselineSeconds;
   bool failed = false;
+
+  static double Median(std::vector<double> seconds) {
+    if (seconds.empty()) return 0;
+    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2);
+    std::nth_element(seconds.begin(), middle, seconds.end());
+    return *middle;
+  }
+  double SubjectMedian() const { return Median(subjectSeconds); }
+  double BaselineMedian() const { return Median(baselineSeconds); }
 };
 
 // Runs `subject` and `baseline` (each returning false on failure) once per iteration, taking
-// turns at going first, and adds up the wall time of each.
+// turns at going first, and keeps the wall time of each round.
 template <typename Subject, typename Baseline>
 RoundTimes RunSideBySide(benchmark::State& state, Subject&& subject, Baseline&& baseline) {
   using Clock = std::chrono::steady_clock;
   RoundTimes times;
-  auto timed = [&times](auto& work, double& total) {
+  auto timed = [&times](auto& work, std::vector<double>& rounds) {
     const auto start = Clock::now();
     if (!work()) times.failed = true;
-    total += std::chrono::duration<double>(Clock::now() - start).count();
+    rounds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   };
   bool subjectFirst = true;
   for (auto _ : state) {
@@ -61,10 +74,9 @@ inline void ReportFigure(benchmark::State& state, double value, double baseline,
 // baseline.
 inline void ReportThroughput(benchmark::State& state, const RoundTimes& times, double unitsPerRound,
                              const std::string& unit, const std::string& target) {
-  if (times.failed || times.subjectSeconds <= 0 || times.baselineSeconds <= 0) return;
-  const double rounds = static_cast<double>(state.iterations());
-  const double subject = rounds * unitsPerRound / times.subjectSeconds;
-  const double baseline = rounds * unitsPerRound / times.baselineSeconds;
+  if (times.failed || times.SubjectMedian() <= 0 || times.BaselineMedian() <= 0) return;
+  const double subject = unitsPerRound / times.SubjectMedian();
+  const double baseline = unitsPerRound / times.BaselineMedian();
   ReportFigure(state, subject, baseline, subject / baseline, unit, target);
 }
 
