@@ -168,6 +168,7 @@ void BM_ExportAgainstBareLoop(benchmark::State& state) { RunExportAgainstBareLoo
 BENCHMARK(BM_ExportAgainstBareLoop)
     ->ArgNames({"dat2", "raw"})
     ->ArgsProduct({{0, 1}, {0, 1}})
+    ->MinTime(3.0)  // enough rounds for a median on a busy machine
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,10 @@
 #include "simulator/simulated_channel.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "simulator/morva_module.h"
 #include "simulator/mpsse_commands.h"
@@ -32,6 +35,22 @@ std::unique_ptr<ChipModel> MakeChip(const ChannelSetup& setup, const Clock& cloc
 }
 
 double Now() { return SteadySeconds(); }
+
+// Keeps the calling thread's timer slack at its least while it lives: a bridge chip hands over what
+// it received as soon as it is there, so the emulated one must not wake its reader the tens of
+// microseconds late that the default slack allows.
+class PreciseWakeUps {
+ public:
+  PreciseWakeUps() : slack_(prctl(PR_GET_TIMERSLACK)) { prctl(PR_SET_TIMERSLACK, 1UL); }
+  ~PreciseWakeUps() {
+    if (slack_ > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack_));
+  }
+  PreciseWakeUps(const PreciseWakeUps&) = delete;
+  PreciseWakeUps& operator=(const PreciseWakeUps&) = delete;
+
+ private:
+  const int slack_;
+};
 
 }  // namespace
 
@@ -411,6 +430,7 @@ d2xx::Status SimulatedChannel::Read(std::uint64_t opening, std::uint8_t* data, s
 
 bool SimulatedChannel::WaitForReceived(std::unique_lock<std::mutex>& lock, std::uint64_t opening,
                                        std::size_t wanted, double deadline) {
+  std::optional<PreciseWakeUps> precise;  // only once it has to sleep
   for (;;) {
     const double now = Now();
     Advance(now);
@@ -425,6 +445,7 @@ bool SimulatedChannel::WaitForReceived(std::unique_lock<std::mutex>& lock, std::
       const double lastPending = pending_.empty() ? bus_.Now() : pending_.back().readyAt;
       dueAt = lastPending + static_cast<double>(missing - pending_.size()) * SecondsPerPinSample();
     }
+    if (!precise) precise.emplace();
     arrived_.wait_for(lock, std::chrono::duration<double>(std::max(std::min(dueAt, deadline) - now, 0.0)));
     if (!IsCurrent(opening)) return false;
   }

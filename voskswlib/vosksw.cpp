@@ -47,15 +47,15 @@ d2xx::Status WriteWord(d2xx::Handle handle, bridge::SpiWord word) {
 }
 
 // Reads the pin samples until `decoded` accepts them. The bridge returns one sample per pattern
-// byte written, and the answer ends with the chip select going high on the transfer's last word,
-// one byte before its end: so the wait asks for that many samples at once and sleeps until they
-// are there, then for each further sample. 196 when the driver fails, the buffer is full without
-// an answer, or no answer is decoded in time.
+// byte written, after the samples of the held pins it took before the first one, and the answer
+// ends with the chip select going high on the transfer's last word, one byte before its end: so
+// the wait asks for that many samples at once and sleeps until they are there. 196 when the
+// driver fails, the buffer is full without an answer, or no answer is decoded in time.
 d2xx::Status CollectAnswer(d2xx::Handle handle, std::size_t bytesWritten,
                            const std::function<bool(std::span<const std::uint8_t>)>& decoded) {
   std::array<std::uint8_t, kSampleBufferSize> samples;
   std::size_t collected = 0;
-  const std::size_t samplesToAnswer = bytesWritten - 1;
+  std::size_t samplesToAnswer = bytesWritten - 1;
   const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
@@ -74,6 +74,7 @@ d2xx::Status CollectAnswer(d2xx::Handle handle, std::size_t bytesWritten,
       if (d2xx::Read(handle, samples.data() + collected, count, &received) != d2xx::kOk) return kReadFailed;
       collected += received;
       if (decoded({samples.data(), collected})) return d2xx::kOk;
+      samplesToAnswer = bitbang::SamplesBeforeSelect({samples.data(), collected}) + bytesWritten - 1;
     }
     // The wait has already let the samples that arrived by the deadline in.
     if (left.count() <= 0) return kReadFailed;
