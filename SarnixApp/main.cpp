@@ -1,5 +1,6 @@
 // SarnixApp: the monitor program.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,6 +32,8 @@ bool PrepareDriver(const ProgramOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  QElapsedTimer sinceLaunch;
+  sinceLaunch.start();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sarnix Monitor"));
   QApplication::setWindowIcon(ProgramIcon(QStringLiteral("app")));
@@ -66,7 +69,7 @@ int main(int argc, char* argv[]) {
   if (!QuitOnTerminationSignals())
     CTalqApp::ReportOnStandardError(QStringLiteral("stopping by a signal will skip the orderly exit"));
 
-  ScreenshotRun screenshot(app, options.screenshotPath, options.measureSeconds, options.openDialogs);
+  ScreenshotRun screenshot(app, options.screenshotPath, options.measureSeconds, sinceLaunch, options.openDialogs);
   if (screenshotRun) {
     QObject::connect(&screenshot, &ScreenshotRun::Finished, &application, [](int status, const QString& message) {
       if (status != 0) CTalqApp::ReportOnStandardError(message);

@@ -1,23 +1,24 @@
-// Cost of recording into a stream ring file: appends of 10 records (one acquisition read on
-// channel 0) and of 1 (channel 1), each flushed, against the same bytes written into a file of the
-// same ring size by a flushed std::ofstream and by POSIX write(). The baselines run first; the
-// ring's rows then show their records per second as a fraction of each baseline.
+// Cost of recording into a stream ring file and of the reads the value calculation makes every
+// tick, each against the bare system calls on the same bytes, measured in alternating rounds.
+// Appends: blocks of 10 records (one acquisition read on channel 0) and of 1 (channel 1) against
+// write() of the same block into a file of the same ring size (the position moved only at the
+// ring's end). Reads: the newest screen of records before a write position that walks round a full
+// ring, against pread() of the same bytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "SarnixApp/acquisition/stream_ring_file.h"
+#include "bench/side_by_side.h"
 
 namespace {
 
 constexpr int kCapacity = 100000;  // the default MaxSampleCount
+constexpr int kScreenRecords = 1000;
 
 std::filesystem::path BenchFile(const char* name) {
   return std::filesystem::temp_directory_path() / (std::string("sarnix-bench-") + name + ".dat");
@@ -29,100 +30,101 @@ std::vector<_STRUCT_ROHWERTE> Block(int count) {
   return records;
 }
 
-// Records per second of each baseline by block size, measured earlier in this run.
-std::map<int, double> OfstreamRate;
-std::map<int, double> PosixWriteRate;
+ssize_t Bytes(int records) { return static_cast<ssize_t>(records) * CStreamRingFile::kRecordSize; }
 
-// Runs `appendBlock` once per iteration and reports records per second; returns that rate.
-template <typename AppendBlock>
-double MeasureRecordsPerSecond(benchmark::State& state, int block, AppendBlock&& appendBlock) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    if (!appendBlock()) {
-      state.SkipWithError("write failed");
-      return 0;
-    }
+// A file written with write() the way the ring places its blocks: up to the end, the rest from
+// the start.
+class RawRing {
+ public:
+  explicit RawRing(const char* name) : path_(BenchFile(name)) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double rate = static_cast<double>(state.iterations()) * block / seconds;
-  state.counters["records_per_s"] = rate;
-  state.SetBytesProcessed(state.iterations() * block * CStreamRingFile::kRecordSize);
-  return rate;
-}
+  ~RawRing() {
+    if (fd_ >= 0) ::close(fd_);
+    std::filesystem::remove(path_);
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
 
-// The ring's own rule for where the next block goes: up to the end, the rest from the start.
-struct RingCursor {
-  int position = 0;
-  template <typename WriteAt>
-  bool Advance(int block, WriteAt&& writeAt) {
+  bool Append(const _STRUCT_ROHWERTE* records, int count) {
     int done = 0;
-    if (position + block > kCapacity) {
-      done = kCapacity - position;
-      if (!writeAt(position, 0, done)) return false;
-      position = 0;
+    if (position_ + count > kCapacity) {
+      done = kCapacity - position_;
+      if (!WriteAll(records, done) || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+      position_ = 0;
     }
-    if (!writeAt(position, done, block - done)) return false;
-    position += block - done;
+    if (!WriteAll(records + done, count - done)) return false;
+    position_ += count - done;
     return true;
   }
+
+ private:
+  bool WriteAll(const _STRUCT_ROHWERTE* records, int count) {
+    return ::write(fd_, records, static_cast<std::size_t>(Bytes(count))) == Bytes(count);
+  }
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  int position_ = 0;
 };
 
-void BM_FlushedOfstream(benchmark::State& state) {
-  const int block = static_cast<int>(state.range(0));
-  const auto records = Block(block);
-  const auto path = BenchFile("ofstream");
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  RingCursor cursor;
-  OfstreamRate[block] = MeasureRecordsPerSecond(state, block, [&] {
-    return cursor.Advance(block, [&](int position, int first, int count) {
-      if (position == 0) file.seekp(0);
-      file.write(reinterpret_cast<const char*>(records.data() + first),
-                 static_cast<std::streamsize>(count) * CStreamRingFile::kRecordSize);
-      return static_cast<bool>(file.flush());
-    });
-  });
-  file.close();
-  std::filesystem::remove(path);
-}
-BENCHMARK(BM_FlushedOfstream)->Arg(10)->Arg(1)->UseRealTime();
-
-void BM_PosixWrite(benchmark::State& state) {
-  const int block = static_cast<int>(state.range(0));
-  const auto records = Block(block);
-  const auto path = BenchFile("posix");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    state.SkipWithError("cannot create the file");
-    return;
-  }
-  RingCursor cursor;
-  PosixWriteRate[block] = MeasureRecordsPerSecond(state, block, [&] {
-    return cursor.Advance(block, [&](int position, int first, int count) {
-      if (position == 0 && ::lseek(fd, 0, SEEK_SET) != 0) return false;
-      const auto bytes = static_cast<std::size_t>(count) * CStreamRingFile::kRecordSize;
-      return ::write(fd, records.data() + first, bytes) == static_cast<ssize_t>(bytes);
-    });
-  });
-  ::close(fd);
-  std::filesystem::remove(path);
-}
-BENCHMARK(BM_PosixWrite)->Arg(10)->Arg(1)->UseRealTime();
-
-void BM_RingAppend(benchmark::State& state) {
+void BM_RingAppendAgainstWrite(benchmark::State& state) {
   const int block = static_cast<int>(state.range(0));
   const auto records = Block(block);
   CStreamRingFile ring;  // deletes its file when it goes
-  if (!ring.Open(BenchFile("ring"), kCapacity)) {
-    state.SkipWithError("cannot open the ring file");
+  RawRing raw("raw-append");
+  if (!ring.Open(BenchFile("ring-append"), kCapacity) || !raw.IsOpen()) {
+    state.SkipWithError("cannot create the files");
     return;
   }
-  const double rate = MeasureRecordsPerSecond(
-      state, block, [&] { return ring.Append(records.data(), block); });
-  if (OfstreamRate.contains(block)) state.counters["of_ofstream"] = rate / OfstreamRate[block];
-  if (PosixWriteRate.contains(block)) state.counters["of_write"] = rate / PosixWriteRate[block];
+  const bench::RoundTimes times = bench::RunSideBySide(
+      state, [&] { return ring.Append(records.data(), block); }, [&] { return raw.Append(records.data(), block); });
+  bench::ReportThroughput(state, times, block, "records/s", "ratio>=0.9");
 }
-BENCHMARK(BM_RingAppend)->Arg(10)->Arg(1)->UseRealTime();
+BENCHMARK(BM_RingAppendAgainstWrite)->ArgName("records")->Arg(10)->Arg(1)->UseRealTime();
+
+void BM_RingReadNewestAgainstPread(benchmark::State& state) {
+  CStreamRingFile ring;
+  RawRing raw("raw-read");
+  const auto records = Block(kCapacity);
+  if (!ring.Open(BenchFile("ring-read"), kCapacity) || !raw.IsOpen() || !ring.Append(records.data(), kCapacity) ||
+      !raw.Append(records.data(), kCapacity)) {
+    state.SkipWithError("cannot fill the files");
+    return;
+  }
+  std::vector<_STRUCT_ROHWERTE> buffer(kScreenRecords);
+  // Each tick's write position walks round the ring; both readers take the same positions.
+  auto nextTick = [](int& position) { position = (position + 7919) % kCapacity; };
+  int ringPosition = 0;
+  int rawPosition = 0;
+  // The same physical blocks ReadNewest reads: the file's tail first when the screen wraps.
+  auto preadNewest = [&] {
+    int start = rawPosition - kScreenRecords;
+    int done = 0;
+    if (start < 0) {
+      done = -start;
+      if (::pread(raw.Descriptor(), buffer.data(), Bytes(done), Bytes(kCapacity - done)) != Bytes(done)) return false;
+      start = 0;
+    }
+    const int rest = kScreenRecords - done;
+    return ::pread(raw.Descriptor(), buffer.data() + done, Bytes(rest), Bytes(start)) == Bytes(rest);
+  };
+  const bench::RoundTimes times = bench::RunSideBySide(
+      state,
+      [&] {
+        int read = 0;
+        const bool ok = ring.ReadNewest(buffer.data(), kScreenRecords, &read, ringPosition) && read == kScreenRecords;
+        nextTick(ringPosition);
+        return ok;
+      },
+      [&] {
+        const bool ok = preadNewest();
+        nextTick(rawPosition);
+        return ok;
+      });
+  bench::ReportThroughput(state, times, kScreenRecords, "records/s", "ratio>=0.9");
+}
+BENCHMARK(BM_RingReadNewestAgainstPread)->UseRealTime();
 
 }  // namespace
 

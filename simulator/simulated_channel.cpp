@@ -1,7 +1,10 @@
 #include "simulator/simulated_channel.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "simulator/morva_module.h"
 #include "simulator/mpsse_commands.h"
@@ -32,6 +35,22 @@ std::unique_ptr<ChipModel> MakeChip(const ChannelSetup& setup, const Clock& cloc
 }
 
 double Now() { return SteadySeconds(); }
+
+// Keeps the calling thread's timer slack at its least while it lives: a bridge chip hands over what
+// it received as soon as it is there, so the emulated one must not wake its reader the tens of
+// microseconds late that the default slack allows.
+class PreciseWakeUps {
+ public:
+  PreciseWakeUps() : slack_(prctl(PR_GET_TIMERSLACK)) { prctl(PR_SET_TIMERSLACK, 1UL); }
+  ~PreciseWakeUps() {
+    if (slack_ > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack_));
+  }
+  PreciseWakeUps(const PreciseWakeUps&) = delete;
+  PreciseWakeUps& operator=(const PreciseWakeUps&) = delete;
+
+ private:
+  const int slack_;
+};
 
 }  // namespace
 
@@ -66,6 +85,10 @@ class SimulatedPort : public d2xx::Port {
   }
   d2xx::Status GetQueueStatus(std::uint32_t& rxBytes) override {
     return channel_->GetQueueStatus(opening_, rxBytes);
+  }
+  d2xx::Status WaitForQueue(std::uint32_t minBytes, std::chrono::microseconds timeout,
+                            std::uint32_t& rxBytes) override {
+    return channel_->WaitForQueue(opening_, minBytes, timeout, rxBytes);
   }
 
  private:
@@ -396,22 +419,46 @@ d2xx::Status SimulatedChannel::Read(std::uint64_t opening, std::uint8_t* data, s
   if (const d2xx::Status fault = Failure(readFault_, faults.failRead, faults.failReadStatus); fault != d2xx::kOk) {
     return fault;
   }
-  const double start = Now();
-  const double deadline = readTimeoutMs_ == 0 ? start + 3600.0 : start + readTimeoutMs_ / 1000.0;
-  for (;;) {
-    const double now = Now();
-    Advance(now);
-    if (received_.size() >= size || now >= deadline) break;
-    double wakeAt = deadline;
-    if (!pending_.empty()) wakeAt = std::min(wakeAt, pending_.front().readyAt);
-    if (bitMode_ == d2xx::kBitModeAsyncBitBang) wakeAt = std::min(wakeAt, now + SecondsPerPinSample() * 64);
-    arrived_.wait_for(lock, std::chrono::duration<double>(std::max(wakeAt - now, 20e-6)));
-    if (!IsCurrent(opening)) return d2xx::kIoError;
-  }
+  const double deadline = Now() + (readTimeoutMs_ == 0 ? 3600.0 : readTimeoutMs_ / 1000.0);
+  if (!WaitForReceived(lock, opening, size, deadline)) return d2xx::kIoError;
   bytesRead = static_cast<std::uint32_t>(std::min<std::size_t>(size, received_.size()));
   std::copy_n(received_.begin(), bytesRead, data);
   received_.erase(received_.begin(), received_.begin() + bytesRead);
   tap_.Record(letter_, 'R', data, bytesRead);
+  return d2xx::kOk;
+}
+
+bool SimulatedChannel::WaitForReceived(std::unique_lock<std::mutex>& lock, std::uint64_t opening,
+                                       std::size_t wanted, double deadline) {
+  std::optional<PreciseWakeUps> precise;  // only once it has to sleep
+  for (;;) {
+    const double now = Now();
+    Advance(now);
+    if (received_.size() >= wanted || now >= deadline) return true;
+    // Asleep until the byte that completes the wanted count is due: a pending one, or one of the
+    // samples the bit-bang engine takes of the held pins once nothing is pending.
+    const std::size_t missing = wanted - received_.size();
+    double dueAt = deadline;
+    if (missing <= pending_.size()) {
+      dueAt = pending_[missing - 1].readyAt;
+    } else if (bitMode_ == d2xx::kBitModeAsyncBitBang) {
+      const double lastPending = pending_.empty() ? bus_.Now() : pending_.back().readyAt;
+      dueAt = lastPending + static_cast<double>(missing - pending_.size()) * SecondsPerPinSample();
+    }
+    if (!precise) precise.emplace();
+    arrived_.wait_for(lock, std::chrono::duration<double>(std::max(std::min(dueAt, deadline) - now, 0.0)));
+    if (!IsCurrent(opening)) return false;
+  }
+}
+
+d2xx::Status SimulatedChannel::WaitForQueue(std::uint64_t opening, std::uint32_t minBytes,
+                                            std::chrono::microseconds timeout, std::uint32_t& rxBytes) {
+  std::unique_lock lock(mutex_);
+  rxBytes = 0;
+  if (!IsCurrent(opening)) return d2xx::kIoError;
+  const double deadline = Now() + std::chrono::duration<double>(timeout).count();
+  if (!WaitForReceived(lock, opening, minBytes, deadline)) return d2xx::kIoError;
+  rxBytes = static_cast<std::uint32_t>(received_.size());
   return d2xx::kOk;
 }
 

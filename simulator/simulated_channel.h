@@ -4,6 +4,7 @@
 // fault times run on the given clock.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -82,6 +83,8 @@ class SimulatedChannel {
   d2xx::Status Read(std::uint64_t opening, std::uint8_t* data, std::uint32_t size,
                     std::uint32_t& bytesRead);
   d2xx::Status GetQueueStatus(std::uint64_t opening, std::uint32_t& rxBytes);
+  d2xx::Status WaitForQueue(std::uint64_t opening, std::uint32_t minBytes, std::chrono::microseconds timeout,
+                            std::uint32_t& rxBytes);
 
   // Caller holds mutex_.
   bool IsCurrent(std::uint64_t opening) const { return open_ && opening == opening_; }
@@ -89,6 +92,10 @@ class SimulatedChannel {
   // Moves bytes whose time has come from the pending list into the receive queue.
   void Advance(double now);
   void QueueAnswer(const std::vector<std::uint8_t>& bytes, double readyAt);
+  // Sleeps until the receive queue holds `wanted` bytes, the deadline passes or the opening ends;
+  // false when it ended.
+  bool WaitForReceived(std::unique_lock<std::mutex>& lock, std::uint64_t opening, std::size_t wanted,
+                       double deadline);
   // Whether the answer to this write is lost; counts down a run of lost answers.
   bool TakeAnswerLoss();
   // Seconds on the given clock since the channel came into being.

@@ -1,5 +1,7 @@
 #include "voskswlib/bitbang_stream.h"
 
+#include <algorithm>
+
 namespace bitbang {
 namespace {
 
@@ -79,6 +81,12 @@ std::optional<std::uint16_t> DecodeWordAnswer(std::span<const std::uint8_t> samp
   std::uint32_t value = 0;
   const bool complete = reader.SeekSelected(true) && reader.ReadWord(16, 0, value);
   return complete ? std::optional(static_cast<std::uint16_t>(value)) : std::nullopt;
+}
+
+std::size_t SamplesBeforeSelect(std::span<const std::uint8_t> samples) {
+  const auto selected = std::find_if(samples.begin(), samples.end(),
+                                     [](std::uint8_t sample) { return (sample & kPinChipSelect) == kSelected; });
+  return static_cast<std::size_t>(selected - samples.begin());
 }
 
 }  // namespace bitbang

@@ -31,6 +31,10 @@ WordPattern EncodeWord(bridge::SpiWord word);
 // samples reach the end of the empty word. The first sample predates the transfer and is skipped.
 std::optional<std::uint32_t> DecodeRegisterAnswer(std::span<const std::uint8_t> samples);
 
+// How many samples came before the first one with the chip selected: the held pins the bridge
+// sampled before the transfer's first pattern byte; all of them while none shows it selected yet.
+std::size_t SamplesBeforeSelect(std::span<const std::uint8_t> samples);
+
 // The chip's 16-bit answer during a single word.
 std::optional<std::uint16_t> DecodeWordAnswer(std::span<const std::uint8_t> samples);
 

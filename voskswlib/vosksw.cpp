@@ -46,34 +46,38 @@ d2xx::Status WriteWord(d2xx::Handle handle, bridge::SpiWord word) {
   return WriteBytesToPins(handle, bitbang::EncodeWord(word));
 }
 
-// Reads the pin samples as they arrive until `decoded` accepts them. 196 when the driver fails,
-// the buffer is full without an answer, or no answer is decoded in time.
-d2xx::Status CollectAnswer(d2xx::Handle handle,
+// Reads the pin samples until `decoded` accepts them. The bridge returns one sample per pattern
+// byte written, after the samples of the held pins it took before the first one, and the answer
+// ends with the chip select going high on the transfer's last word, one byte before its end: so
+// the wait asks for that many samples at once and sleeps until they are there. 196 when the
+// driver fails, the buffer is full without an answer, or no answer is decoded in time.
+d2xx::Status CollectAnswer(d2xx::Handle handle, std::size_t bytesWritten,
                            const std::function<bool(std::span<const std::uint8_t>)>& decoded) {
   std::array<std::uint8_t, kSampleBufferSize> samples;
   std::size_t collected = 0;
+  std::size_t samplesToAnswer = bytesWritten - 1;
   const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
   while (true) {
-    // Judged before the queue is read: a thread that did not get the core until after the
-    // deadline still reads what arrived in time before it gives up.
-    const bool late = std::chrono::steady_clock::now() >= deadline;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    const std::size_t wanted = collected < samplesToAnswer ? samplesToAnswer - collected : 1;
     std::uint32_t waiting = 0;
-    if (d2xx::GetQueueStatus(handle, &waiting) != d2xx::kOk) return kReadFailed;
+    if (d2xx::WaitForQueue(handle, static_cast<std::uint32_t>(wanted),
+                           static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0)), &waiting) != d2xx::kOk) {
+      return kReadFailed;
+    }
     if (waiting > 0) {
       // The answer comes first; what the bridge sampled of the idle pins after it may be more
       // than the buffer holds and is left in the queue for the next transfer's purge.
       if (collected == samples.size()) return kReadFailed;
-      const auto wanted = static_cast<std::uint32_t>(std::min<std::size_t>(waiting, samples.size() - collected));
+      const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(waiting, samples.size() - collected));
       std::uint32_t received = 0;
-      if (d2xx::Read(handle, samples.data() + collected, wanted, &received) != d2xx::kOk) {
-        return kReadFailed;
-      }
+      if (d2xx::Read(handle, samples.data() + collected, count, &received) != d2xx::kOk) return kReadFailed;
       collected += received;
       if (decoded({samples.data(), collected})) return d2xx::kOk;
+      samplesToAnswer = bitbang::SamplesBeforeSelect({samples.data(), collected}) + bytesWritten - 1;
     }
-    if (late) return kReadFailed;
-    // The samples arrive within milliseconds; give the other threads the core meanwhile.
-    if (waiting == 0) std::this_thread::yield();
+    // The wait has already let the samples that arrived by the deadline in.
+    if (left.count() <= 0) return kReadFailed;
   }
 }
 
@@ -213,7 +217,8 @@ d2xx::Status CVOSKsw::ReadRegister32(std::uint8_t reg, std::uint32_t& value, std
       if (status == d2xx::kOk) status = WriteWord(handle, MakeWord(WordType::ReadContinue, hwa));
       if (status == d2xx::kOk) status = WriteWord(handle, MakeWord(WordType::Empty, hwa));
       if (status != d2xx::kOk) return status;
-      return CollectAnswer(handle, [&](std::span<const std::uint8_t> samples) {
+      const std::size_t written = 3 * bitbang::kWordPatternSize + pauses.size();
+      return CollectAnswer(handle, written, [&](std::span<const std::uint8_t> samples) {
         return ExtractData(samples.data(), samples.size(), value) == d2xx::kOk;
       });
     });
@@ -227,7 +232,7 @@ d2xx::Status CVOSKsw::SPIAccess(std::uint16_t word, std::uint16_t& answer) noexc
                                     static_cast<std::uint8_t>(word & 0xFF)};
       const d2xx::Status status = WriteWord(handle, spiWord);
       if (status != d2xx::kOk) return status;
-      return CollectAnswer(handle, [&](std::span<const std::uint8_t> samples) {
+      return CollectAnswer(handle, bitbang::kWordPatternSize, [&](std::span<const std::uint8_t> samples) {
         return ExtractData(samples.data(), samples.size(), answer) == d2xx::kOk;
       });
     });

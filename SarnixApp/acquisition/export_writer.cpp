@@ -1,11 +1,14 @@
 #include "SarnixApp/acquisition/export_writer.h"
 
+#include <algorithm>
 #include <array>
-#include <cinttypes>
+#include <charconv>
 #include <clocale>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 #include "SarnixApp/acquisition/stream_ring_file.h"
@@ -75,6 +78,20 @@ void AppendMeasuredValue(std::string& out, const char* format, double value,
   if (point != std::string::npos) out.replace(point, localeDecimalPoint.size(), ".");
 }
 
+// "0x" and the value in upper-case hexadecimal with at least `minDigits` digits: what printf's
+// "0x%0NX" writes, without the cost of a printf call per field.
+void AppendHex(std::string& out, std::uint64_t value, int minDigits) {
+  char digits[16];
+  int count = 0;
+  do {
+    digits[count++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  out += "0x";
+  if (count < minDigits) out.append(static_cast<std::size_t>(minDigits - count), '0');
+  while (count > 0) out += digits[--count];
+}
+
 void AppendRawField(std::string& out, const _STRUCT_ROHWERTE& raw, int valueIndex) {
   if (valueIndex < 0 || static_cast<std::size_t>(valueIndex) >= kRawFields.size()) return;
   const RawField field = kRawFields[static_cast<std::size_t>(valueIndex)];
@@ -85,15 +102,14 @@ void AppendRawField(std::string& out, const _STRUCT_ROHWERTE& raw, int valueInde
       // Sign-extended first, so a negative sample shows eight digits.
       const std::int32_t sample =
           static_cast<std::int16_t>(WordAt<std::uint16_t>(raw, field.offset));
-      AppendFormatted(out, "0x%04X", static_cast<unsigned>(sample));
+      AppendHex(out, static_cast<std::uint32_t>(sample), 4);
       break;
     }
     case RawWord::Word32:
-      AppendFormatted(out, "0x%08X",
-                      static_cast<unsigned>(WordAt<std::uint32_t>(raw, field.offset)));
+      AppendHex(out, WordAt<std::uint32_t>(raw, field.offset), 8);
       break;
     case RawWord::Word64:
-      AppendFormatted(out, "0x%016" PRIX64, WordAt<std::uint64_t>(raw, field.offset));
+      AppendHex(out, WordAt<std::uint64_t>(raw, field.offset), 16);
       break;
   }
 }
@@ -173,26 +189,33 @@ ExportStatus CExportWriter::WriteHeader() {
 }
 
 ExportStatus CExportWriter::WriteRecords() {
-  const int count = Snapshot.RecordCount;
+  const int count = std::min(kRecordsPerStep, Snapshot.RecordCount - NextRecord);
   const std::string_view localeDecimalPoint = std::localeconv()->decimal_point;
 
-  std::string lines;
-  for (int inStep = 0; inStep < kRecordsPerStep && NextRecord < count; ++inStep) {
-    _STRUCT_ROHWERTE raw;
-    const SnapshotRead read = Stream.ReadSnapshot(Snapshot, NextRecord, &raw, 1);
-    if (read == SnapshotRead::Overwritten) return Fail("is incomplete: recording overwrote records not yet exported");
-    if (read == SnapshotRead::Read) {
-      _STRUCT_WERTE_CALC calc{};
-      ConvertRecord(Options.Channel, raw, calc, NextRecord == 0 ? nullptr : &Previous);
-      Previous = calc;
-      AppendLine(lines, raw, calc, localeDecimalPoint);
-    }
-    ++Progress;
-    ++NextRecord;
+  // The step's records in one read; only when that fails are they read one by one, so that a
+  // record that cannot be read costs its own line and no more.
+  std::array<_STRUCT_ROHWERTE, kRecordsPerStep> raws;
+  std::array<bool, kRecordsPerStep> readable;
+  SnapshotRead read = Stream.ReadSnapshot(Snapshot, NextRecord, raws.data(), count);
+  readable.fill(read == SnapshotRead::Read);
+  for (int i = 0; read == SnapshotRead::Failed && i < count; ++i) {
+    const SnapshotRead single = Stream.ReadSnapshot(Snapshot, NextRecord + i, &raws[i], 1);
+    if (single == SnapshotRead::Overwritten) read = single;
+    readable[i] = single == SnapshotRead::Read;
+  }
+  if (read == SnapshotRead::Overwritten) return Fail("is incomplete: recording overwrote records not yet exported");
+
+  Lines.clear();
+  for (int i = 0; i < count; ++i, ++NextRecord, ++Progress) {
+    if (!readable[i]) continue;
+    _STRUCT_WERTE_CALC calc{};
+    ConvertRecord(Options.Channel, raws[i], calc, NextRecord == 0 ? nullptr : &Previous);
+    Previous = calc;
+    AppendLine(Lines, raws[i], calc, localeDecimalPoint);
   }
 
-  if (!File.Write(lines)) return Fail("cannot be written");
-  if (NextRecord >= count) {
+  if (!File.Write(Lines)) return Fail("cannot be written");
+  if (NextRecord >= Snapshot.RecordCount) {
     if (!File.Commit()) return Fail("cannot be written");
     State = Phase::Done;
   }
@@ -202,7 +225,8 @@ ExportStatus CExportWriter::WriteRecords() {
 void CExportWriter::AppendLine(std::string& out, const _STRUCT_ROHWERTE& raw,
                                const _STRUCT_WERTE_CALC& calc,
                                std::string_view localeDecimalPoint) const {
-  AppendFormatted(out, "%u", static_cast<unsigned>(calc.TimeStamp()));
+  char stamp[std::numeric_limits<std::uint32_t>::digits10 + 1];
+  out.append(stamp, std::to_chars(std::begin(stamp), std::end(stamp), calc.TimeStamp()).ptr);
   out += Separator;
   for (const _STRUCT_WERTE_XY& entry : Catalogue) {
     if (Options.Type == ExportType::MeasureData) {

@@ -94,5 +94,6 @@ class CExportWriter {
   int NextRecord = 0;
   _STRUCT_WERTE_CALC Previous{};  // converted predecessor of NextRecord
   int Progress = 0;
+  std::string Lines;  // one step's lines; kept, so its room is reused
   std::string Error;
 };

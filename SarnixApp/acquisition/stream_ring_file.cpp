@@ -10,8 +10,12 @@
 
 namespace {
 
-std::streamoff Bytes(int records) {
-  return static_cast<std::streamoff>(records) * CStreamRingFile::kRecordSize;
+off_t Bytes(int records) { return static_cast<off_t>(records) * CStreamRingFile::kRecordSize; }
+
+void CloseDescriptor(int& descriptor) {
+  if (descriptor < 0) return;
+  ::close(descriptor);
+  descriptor = -1;
 }
 
 }  // namespace
@@ -19,27 +23,25 @@ std::streamoff Bytes(int records) {
 CStreamRingFile::~CStreamRingFile() {
   Close();
   if (!Path.empty()) {
-  // Emptied before the delete, so that a file the system refuses to delete keeps no recording.
-    { std::ofstream empty(Path, std::ios::binary | std::ios::trunc); }
+    // Emptied before the delete, so that a file the system refuses to delete keeps no recording.
+    static_cast<void>(::truncate(Path.c_str(), 0));
     std::error_code ignored;
     std::filesystem::remove(Path, ignored);
   }
   Unlock();
 }
 
-// Both locks, although the write stream alone would do for the appender: a reader must not use
-// the read stream while it is closed and reopened either.
+// Both locks, although the writing descriptor alone would do for the appender: a reader must not
+// use the reading descriptor while it is closed and reopened either.
 bool CStreamRingFile::Open(const std::filesystem::path& path, int capacity) {
   std::scoped_lock lock(ReadLock, WriteLock);
   CloseStreams();
   OpenErrorText.clear();
   if (!Lock(path)) return false;
-  // Unbuffered: an append goes to the file in one write, and a write that fails half-way leaves
-  // nothing pending that a later flush would put where it no longer belongs.
-  WriteStream.rdbuf()->pubsetbuf(nullptr, 0);
-  WriteStream.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
-  ReadStream.open(path, std::ios::binary | std::ios::in);
-  if (!WriteStream.is_open() || !ReadStream.is_open()) {
+  WriteDescriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  NextWriteIndex = 0;  // the file is empty now
+  if (WriteDescriptor >= 0) ReadDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (WriteDescriptor < 0 || ReadDescriptor < 0) {
     OpenErrorText = std::generic_category().message(errno);
     return false;
   }
@@ -56,10 +58,12 @@ void CStreamRingFile::Close() {
 }
 
 void CStreamRingFile::CloseStreams() {
-  if (ReadStream.is_open()) ReadStream.close();
-  if (WriteStream.is_open()) WriteStream.close();
+  CloseDescriptor(ReadDescriptor);
+  CloseDescriptor(WriteDescriptor);
 }
 
+// A failed write leaves the write position where that write began, so the next append writes
+// over what it left half done.
 bool CStreamRingFile::Append(const _STRUCT_ROHWERTE* records, int count, int* written) {
   if (written) *written = 0;
   std::lock_guard lock(WriteLock);
@@ -72,11 +76,12 @@ bool CStreamRingFile::Append(const _STRUCT_ROHWERTE* records, int count, int* wr
   int done = 0;
   if (position + count > Capacity) {
     const int tail = Capacity - position;
-    if (!Write(records, tail)) return false;
-    WriteStream.seekp(0);
+    if (!Write(position, records, tail)) return false;
+    NextWriteIndex = 0;
     done = tail;
   }
-  if (!Write(records + done, count - done)) return false;
+  if (!Write(NextWriteIndex, records + done, count - done)) return false;
+  NextWriteIndex += count - done;
   RecordCount = std::min(RecordCount + count, Capacity);
   if (written) *written = count;
   return true;
@@ -86,12 +91,9 @@ bool CStreamRingFile::ReadAt(int start, _STRUCT_ROHWERTE* buffer, int count, int
                              bool clamp) {
   std::lock_guard lock(ReadLock);
   const int recordCount = RecordCount;
-  if (!ReadStream.is_open() || buffer == nullptr || recordCount <= 0) return false;
+  if (ReadDescriptor < 0 || buffer == nullptr || recordCount <= 0) return false;
   if (clamp && start < 0) start = 0;
-  if (!IsFull(recordCount)) {
-    ReadStream.seekg(Bytes(start));
-    return Read(buffer, count);
-  }
+  if (!IsFull(recordCount)) return Read(start, buffer, count);
   start += writePosition;
   // A start equal to the record count stays; it reads nothing from the tail and goes on at 0.
   if (start > recordCount) start -= recordCount;
@@ -102,13 +104,11 @@ bool CStreamRingFile::ReadWrapping(int start, _STRUCT_ROHWERTE* buffer, int coun
   int done = 0;
   if (start + count > recordCount) {
     const int tail = recordCount - start;
-    ReadStream.seekg(Bytes(start));
-    if (!Read(buffer, tail)) return false;
+    if (!Read(start, buffer, tail)) return false;
     done = tail;
     start = 0;
   }
-  ReadStream.seekg(Bytes(start));
-  return Read(buffer + done, count - done);
+  return Read(start, buffer + done, count - done);
 }
 
 RingSnapshot CStreamRingFile::TakeSnapshot() {
@@ -125,7 +125,7 @@ SnapshotRead CStreamRingFile::ReadSnapshot(const RingSnapshot& snapshot, int sta
   bool read = false;
   {
     std::lock_guard lock(ReadLock);
-    if (!ReadStream.is_open()) return SnapshotRead::Failed;
+    if (ReadDescriptor < 0) return SnapshotRead::Failed;
     // The snapshot decides where its records lie, whatever the ring holds now.
     const bool full = IsFull(snapshot.RecordCount);
     const int physical = full ? (snapshot.WritePosition + start) % Capacity : start;
@@ -143,21 +143,17 @@ bool CStreamRingFile::ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read,
   if (read) *read = 0;
   std::lock_guard lock(ReadLock);
   const int recordCount = RecordCount;
-  if (!ReadStream.is_open() || buffer == nullptr || recordCount <= 0) return false;
-  ReadStream.seekg(Bytes(writePosition));
+  if (ReadDescriptor < 0 || buffer == nullptr || recordCount <= 0) return false;
   int done = 0;
-  int stepBack = std::min(count, recordCount);
-  if (IsFull(recordCount) && stepBack > writePosition) {
+  int start = writePosition - std::min(count, recordCount);
+  if (IsFull(recordCount) && start < 0) {
     // The oldest of the wanted records sit in the file's tail.
-    const int tail = std::min(stepBack - writePosition, count);
-    ReadStream.seekg(-Bytes(tail), std::ios::end);
-    if (!Read(buffer, tail)) return false;
-    ReadStream.seekg(0);
+    const int tail = std::min(-start, count);
+    if (!Read(recordCount - tail, buffer, tail)) return false;
     done = tail;
-    stepBack = 0;
+    start = 0;
   }
-  ReadStream.seekg(-Bytes(stepBack), std::ios::cur);
-  if (!Read(buffer + done, count - done)) return false;
+  if (!Read(start, buffer + done, count - done)) return false;
   if (read) *read = count;
   return true;
 }
@@ -192,27 +188,32 @@ int CStreamRingFile::GetWritePosition() {
   return WritePosition();
 }
 
-int CStreamRingFile::WritePosition() {
-  if (!WriteStream.is_open()) return kNoWritePosition;
-  const std::streamoff bytes = WriteStream.tellp();
-  if (bytes < 0) return kNoWritePosition;
-  return static_cast<int>(bytes / kRecordSize);
-}
-
-// A failed write or read clears the stream's error state, so that the next call can proceed.
-bool CStreamRingFile::Write(const _STRUCT_ROHWERTE* records, int count) {
-  if (WriteStream.write(reinterpret_cast<const char*>(records), Bytes(count)) &&
-      WriteStream.flush()) {
-    return true;
+bool CStreamRingFile::Write(int index, const _STRUCT_ROHWERTE* records, int count) {
+  const auto* bytes = reinterpret_cast<const char*>(records);
+  const off_t offset = Bytes(index);
+  const off_t size = Bytes(count);
+  for (off_t done = 0; done < size;) {
+    const ssize_t wrote = ::pwrite(WriteDescriptor, bytes + done, static_cast<std::size_t>(size - done), offset + done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += wrote;
   }
-  WriteStream.clear();
-  return false;
+  return true;
 }
 
-bool CStreamRingFile::Read(_STRUCT_ROHWERTE* buffer, int count) {
-  if (count >= 0 && ReadStream.read(reinterpret_cast<char*>(buffer), Bytes(count))) return true;
-  ReadStream.clear();
-  return false;
+// A read before the file's start or past its end fails.
+bool CStreamRingFile::Read(int index, _STRUCT_ROHWERTE* buffer, int count) {
+  if (index < 0 || count < 0) return false;
+  auto* bytes = reinterpret_cast<char*>(buffer);
+  const off_t offset = Bytes(index);
+  const off_t size = Bytes(count);
+  for (off_t done = 0; done < size;) {
+    const ssize_t got = ::pread(ReadDescriptor, bytes + done, static_cast<std::size_t>(size - done), offset + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += got;
+  }
+  return true;
 }
 
 std::filesystem::path StreamFilePath(std::string_view directory, int channel) {

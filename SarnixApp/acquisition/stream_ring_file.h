@@ -3,14 +3,14 @@
 // recording goes on.
 //
 // The file holds at most `Capacity` records of 72 bytes each, stored as in memory with nothing
-// between them. Once full, each append overwrites the oldest records. The write position is not
-// kept: it is the write stream's byte position divided by the record size, so it is the physical
-// index of the next record. While the ring is not full the physical index is the logical one; in a
+// between them. Once full, each append overwrites the oldest records. The write position is the
+// physical index of the next record: where the writing descriptor's next block goes. While the ring is not full the physical index is the logical one; in a
 // full ring logical index k (0 = oldest) lies at physical (write position + k) mod Capacity.
 //
-// Appending and reading use two file streams on the same file with independent locks, so an
-// append and a read may run at the same time. Every append is flushed before it returns, so the
-// read stream sees it. Readers pass the record count and write position they took as a snapshot
+// Appending and reading use two descriptors of the same file with independent locks, so an
+// append and a read may run at the same time. Both write and read at explicit offsets, one system
+// call per contiguous block and no position to ask for or move; nothing is buffered, so the reader
+// sees every append as soon as it returns. Readers pass the record count and write position they took as a snapshot
 // and never read past it; records they read can only be newer than expected when the ring wraps
 // over their window meanwhile.
 //
@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -79,12 +78,13 @@ class CStreamRingFile {
   int GetWritePosition();
 
  private:
-  // Callers hold the lock of the stream they touch.
+  // Callers hold the lock of the descriptor they touch.
   void CloseStreams();
-  int WritePosition();
+  int WritePosition() const { return WriteDescriptor >= 0 ? NextWriteIndex : kNoWritePosition; }
   bool IsFull(int recordCount) const { return recordCount == Capacity; }
-  bool Write(const _STRUCT_ROHWERTE* records, int count);
-  bool Read(_STRUCT_ROHWERTE* buffer, int count);
+  // `count` records at physical index `index`; false (errno set) when not all of them went or came.
+  bool Write(int index, const _STRUCT_ROHWERTE* records, int count);
+  bool Read(int index, _STRUCT_ROHWERTE* buffer, int count);
   // From physical index `start`, going on at 0 past the end of a ring of `recordCount` records.
   bool ReadWrapping(int start, _STRUCT_ROHWERTE* buffer, int count, int recordCount);
   bool Lock(const std::filesystem::path& path);
@@ -93,11 +93,12 @@ class CStreamRingFile {
   std::filesystem::path Path;
   int LockDescriptor = -1;  // holds the file's lock while Path is set
   std::string OpenErrorText;
-  std::ifstream ReadStream;
-  std::ofstream WriteStream;
+  int ReadDescriptor = -1;
+  int WriteDescriptor = -1;
+  int NextWriteIndex = 0;  // the write position while WriteDescriptor is open
   // Open and Close take both.
-  std::mutex ReadLock;   // the read stream: ReadAt, ReadNewest
-  std::mutex WriteLock;  // the write stream: Append, GetWritePosition
+  std::mutex ReadLock;   // the reading descriptor: ReadAt, ReadNewest
+  std::mutex WriteLock;  // the writing descriptor and the write position: Append, GetWritePosition
   // Read by other threads without a lock (fill-level display, sampling snapshots).
   std::atomic<int> RecordCount{0};
   int Capacity = 0;

@@ -3,12 +3,15 @@
 // coalesce into one wake-up.
 #pragma once
 
+#include <condition_variable>
+
 class AutoResetEvent {
  public:
   AutoResetEvent() = default;
   AutoResetEvent(const AutoResetEvent&) = delete;
   AutoResetEvent& operator=(const AutoResetEvent&) = delete;
 
+  // Wakes only the threads waiting for this event.
   void Set();
   // Blocks until the event is set, then clears it.
   void Wait();
@@ -16,7 +19,15 @@ class AutoResetEvent {
  private:
   friend int WaitForEither(AutoResetEvent& first, AutoResetEvent& second);
 
+  // One waiting call's entry in the list of each event it waits for; it lives on that call's stack.
+  struct Waiter {
+    std::condition_variable* woken;
+    Waiter* next;
+  };
+  class WaitingFor;
+
   bool Signalled = false;
+  Waiter* Waiters = nullptr;
 };
 
 // Blocks until either event is set and clears only that one: 0 for `first`, 1 for `second`. When

@@ -5,14 +5,28 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <cstdio>
+
 #include "SarnixApp/shell/main_frame.h"
 #include "SarnixApp/shell/openable_dialogs.h"
 #include "SarnixApp/shell/talq_app.h"
 #include "SarnixApp/shell/talq_dialog_bar.h"
 
-ScreenshotRun::ScreenshotRun(CTalqApp& app, QString path, int measureSeconds, QStringList openedNames)
-    : app_(app), path_(std::move(path)), measureSeconds_(measureSeconds), openedNames_(std::move(openedNames)) {
-  poll_.setInterval(100);
+namespace {
+
+// Often enough that the moment of the identification is known to a few milliseconds.
+constexpr int kPollMilliseconds = 5;
+
+}  // namespace
+
+ScreenshotRun::ScreenshotRun(CTalqApp& app, QString path, int measureSeconds, QElapsedTimer sinceLaunch,
+                             QStringList openedNames)
+    : app_(app),
+      path_(std::move(path)),
+      measureSeconds_(measureSeconds),
+      openedNames_(std::move(openedNames)),
+      sinceLaunch_(sinceLaunch) {
+  poll_.setInterval(kPollMilliseconds);
   connect(&poll_, &QTimer::timeout, this, &ScreenshotRun::Check);
 }
 
@@ -29,13 +43,26 @@ void ScreenshotRun::Check() {
     return;
   }
   poll_.stop();
+  std::printf("SarnixApp: chip identified %lld ms after the launch\n", static_cast<long long>(sinceLaunch_.elapsed()));
+  std::fflush(stdout);
   if (measureSeconds_ <= 0) {
     TakePicture();
     return;
   }
+  StartMeasuring();
+}
+
+void ScreenshotRun::StartMeasuring() {
   QPushButton& startStop = app_.MainFrame()->DialogBar().StartStopButton();
   if (!app_.State().MeasurementActive) startStop.click();
-  QTimer::singleShot(measureSeconds_ * 1000, this, &ScreenshotRun::TakePicture);
+  measuringCpuStart_ = std::clock();
+  measuring_.start();
+  QTimer::singleShot(measureSeconds_ * 1000, this, [this] {
+    const double cpuSeconds = static_cast<double>(std::clock() - measuringCpuStart_) / CLOCKS_PER_SEC;
+    std::printf("SarnixApp: measuring took %.2f %% of one core\n", 100.0 * cpuSeconds * 1000.0 / measuring_.elapsed());
+    std::fflush(stdout);
+    TakePicture();
+  });
 }
 
 QString ScreenshotRun::DialogPicturePath(const QString& path, const QString& dialogName) {

@@ -1,7 +1,8 @@
 // The screenshot run of --screenshot: waits until the adapter is open and the Taliq chip is
 // identified, optionally measures for a while, then saves the main window as a PNG picture and ends
 // the program, with exit status 0 only when the picture was written and, when asked for, measuring
-// went on until the picture was taken.
+// went on until the picture was taken. On the standard output it tells how long after the launch
+// the chip was identified and how much processor time the measuring took.
 #pragma once
 
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <ctime>
 
 class CTalqApp;
 
@@ -18,9 +21,11 @@ class ScreenshotRun : public QObject {
  public:
   static constexpr int kIdentifyTimeoutMilliseconds = 20000;
 
-  // `openedNames` are the --open names in order: a dialog's picture takes the last name that
-  // opened it (so a page of the configuration dialog is named after the page).
-  ScreenshotRun(CTalqApp& app, QString path, int measureSeconds, QStringList openedNames = {});
+  // `sinceLaunch` runs from the start of the program; `openedNames` are the --open names in order:
+  // a dialog's picture takes the last name that opened it (so a page of the configuration dialog is
+  // named after the page).
+  ScreenshotRun(CTalqApp& app, QString path, int measureSeconds, QElapsedTimer sinceLaunch,
+                QStringList openedNames = {});
   void Start();
   // Whether Finished was emitted.
   bool Done() const { return done_; }
@@ -34,6 +39,7 @@ class ScreenshotRun : public QObject {
 
  private:
   void Check();
+  void StartMeasuring();
   void TakePicture();
   // Every open dialog the command line can name; false with `failure` set when one is not saved.
   bool SaveDialogPictures(QString& failure) const;
@@ -45,5 +51,8 @@ class ScreenshotRun : public QObject {
   const QStringList openedNames_;
   QTimer poll_;
   QElapsedTimer clock_;
+  const QElapsedTimer sinceLaunch_;
+  QElapsedTimer measuring_;
+  std::clock_t measuringCpuStart_ = 0;
   bool done_ = false;
 };

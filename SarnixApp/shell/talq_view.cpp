@@ -28,6 +28,16 @@ void CTalqView::OnDocUpdate(CDocUpdateTarget*, int hint, void*) {
     timersStartedOnce_ = true;
     timers_.Set(kScanTimer, kScanMilliseconds);
     timers_.Set(kStatusTimer, kStatusMilliseconds);
+    // Posted, so the window is shown first.
+    QMetaObject::invokeMethod(this, &CTalqView::ScanAndIdentify, Qt::QueuedConnection);
+  }
+  // An adapter that has just opened gets its chips identified at once; posted, because the
+  // identification itself reports a change, which comes back here.
+  const bool unidentified = (model_.IsDeviceOpen(0) && state_.ChipType[0] == 0) ||
+                            (model_.IsDeviceOpen(1) && state_.ChipType[1] == 0);
+  if (hint == kHintDeviceStatus && unidentified && !identifyPosted_) {
+    identifyPosted_ = true;
+    QMetaObject::invokeMethod(this, &CTalqView::Identify, Qt::QueuedConnection);
   }
   dialogBar_.OnUpdate(hint);
 }
@@ -39,7 +49,11 @@ void CTalqView::OnTimer(int id) {
 
 void CTalqView::ScanAndIdentify() {
   if (!state_.MeasurementActive) discovery_.StartDeviceScan();
+  Identify();
+}
 
+void CTalqView::Identify() {
+  identifyPosted_ = false;
   if (model_.IsDeviceOpen(0)) {
     const int type = model_.GetChipType(0);
     if (type != state_.ChipType[0]) {

@@ -1,7 +1,8 @@
 // The main window's client area. It paints only the window background, but owns the two timers
 // that keep the program in touch with the adapter: once a second a device scan (while not
 // measuring) and the chip identification; twice a second the status word of channel 0, which
-// drives the connection indicator.
+// drives the connection indicator. The first scan runs as soon as the view gets its first update,
+// and a chip is identified as soon as its adapter has opened, not a tick later.
 #pragma once
 
 #include <QWidget>
@@ -45,6 +46,7 @@ class CTalqView : public QWidget, public CDocUpdateTarget {
  private:
   void OnTimer(int id);
   void ScanAndIdentify();
+  void Identify();
   void PollStatus();
 
   CTalqModell& model_;
@@ -55,5 +57,6 @@ class CTalqView : public QWidget, public CDocUpdateTarget {
   const Outputs outputs_;
   int indicatorStep_ = 0;  // 0 … 7: the indicator shows icons 1, 2, 3, 2 on the even steps
   bool timersStartedOnce_ = false;
+  bool identifyPosted_ = false;
   WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
 };

@@ -164,4 +164,12 @@ Status GetQueueStatus(Handle handle, std::uint32_t* rxBytes) {
   return WithPort(handle, [&](Port& port) { return port.GetQueueStatus(*rxBytes); });
 }
 
+Status WaitForQueue(Handle handle, std::uint32_t minBytes, std::uint32_t timeoutMicroseconds,
+                    std::uint32_t* rxBytes) {
+  if (rxBytes == nullptr) return kInvalidParameter;
+  return WithPort(handle, [&](Port& port) {
+    return port.WaitForQueue(minBytes, std::chrono::microseconds(timeoutMicroseconds), *rxBytes);
+  });
+}
+
 }  // namespace d2xx

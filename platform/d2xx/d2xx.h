@@ -119,5 +119,10 @@ Status Write(Handle handle, const void* buffer, std::uint32_t size, std::uint32_
 // Returns once `size` bytes arrived or the read time-out passed; a short read is not an error.
 Status Read(Handle handle, void* buffer, std::uint32_t size, std::uint32_t* bytesRead);
 Status GetQueueStatus(Handle handle, std::uint32_t* rxBytes);
+// Blocks until the receive queue holds at least `minBytes` bytes or `timeoutMicroseconds` passed,
+// then reports the queue status as GetQueueStatus does; a time-out is not an error. Lets a caller
+// that knows how much it expects sleep instead of asking the queue again and again.
+Status WaitForQueue(Handle handle, std::uint32_t minBytes, std::uint32_t timeoutMicroseconds,
+                    std::uint32_t* rxBytes);
 
 }  // namespace d2xx

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -56,6 +58,35 @@ TEST(AutoResetEventTest, SetFromAnotherThreadWakesAWaiter) {
   std::thread plainWaiter([&] { stop.Wait(); });
   stop.Set();
   plainWaiter.join();
+}
+
+// A set wakes one waiter of its event. When that waiter takes its other event instead (the one it
+// names first), the set stays pending and must still reach the event's other waiter. Repeated, so
+// that in most rounds both threads are asleep when the events are set.
+TEST(AutoResetEventTest, ASetLeftByAWaiterReachesTheNextWaiterOfItsEvent) {
+  using namespace std::chrono_literals;
+  for (int round = 0; round < 200; ++round) {
+    AutoResetEvent shared;
+    AutoResetEvent own;
+    AutoResetEvent firstStarted;
+    AutoResetEvent secondStarted;
+    auto firstWaiter = std::async(std::launch::async, [&] {
+      firstStarted.Set();
+      return WaitForEither(own, shared);
+    });
+    auto secondWaiter = std::async(std::launch::async, [&] {
+      secondStarted.Set();
+      shared.Wait();
+    });
+    firstStarted.Wait();
+    secondStarted.Wait();
+    own.Set();
+    shared.Set();
+    const bool secondWoke = secondWaiter.wait_for(5s) == std::future_status::ready;
+    if (!secondWoke) shared.Set();  // lets it end before the events go
+    ASSERT_TRUE(secondWoke) << "round " << round;
+    EXPECT_EQ(firstWaiter.get(), 0);
+  }
 }
 
 }  // namespace

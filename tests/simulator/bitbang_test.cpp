@@ -125,6 +125,31 @@ TEST_F(BitBangTest, ReceiveFifoLimitHoldsForTheSamplesOfWrittenBytesToo) {
   EXPECT_EQ(Receive(b, 1), (Bytes{kDataIn}));
 }
 
+TEST_F(BitBangTest, AWaitForSamplesEndsOnceTheyHaveArrivedOrAtItsTimeOut) {
+  Start();
+  const d2xx::Handle b = OpenBitBang();
+  ASSERT_EQ(d2xx::Purge(b, d2xx::kPurgeRx), d2xx::kOk);
+  const Bytes stream = WordStream(0xE0, 0x00);
+  Send(b, stream);
+  std::uint32_t queued = 0;
+  ASSERT_EQ(d2xx::WaitForQueue(b, static_cast<std::uint32_t>(stream.size()), 500000, &queued), d2xx::kOk);
+  ASSERT_GE(queued, stream.size());
+  const Bytes samples = Receive(b, queued);
+  EXPECT_EQ(AnswersIn(samples).size(), 1u) << "the whole word is back";
+  EXPECT_NE(samples.back() & kChipSelect, 0);
+
+  // Outside bit-bang mode no sample comes: the wait ends at its time-out with an empty queue.
+  ASSERT_EQ(d2xx::SetBitMode(b, 0xFF, d2xx::kBitModeReset), d2xx::kOk);
+  ASSERT_EQ(d2xx::Purge(b, d2xx::kPurgeRx), d2xx::kOk);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(d2xx::WaitForQueue(b, 1, 20000, &queued), d2xx::kOk);
+  EXPECT_EQ(queued, 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+
+  ASSERT_EQ(d2xx::Close(b), d2xx::kOk);
+  EXPECT_EQ(d2xx::WaitForQueue(b, 1, 20000, &queued), d2xx::kInvalidHandle);
+}
+
 TEST_F(BitBangTest, RegisterReadAndByteWriteReachTheMorvaModule) {
   Start();
   const d2xx::Handle b = OpenBitBang();
