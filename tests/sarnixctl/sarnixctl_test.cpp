@@ -173,6 +173,10 @@ TEST_F(Sarnixctl, ReadsNarrowRegistersOutOfTheirAlignedWord) {
       {{"read", "A", "0x0D"}, "0x18"},                  // else 8 bits
       {{"read", "A", "0x0E", "--width", "16"}, "0x3F77"},
       {{"read", "A", "0x1C", "--width", "16"}, "0x1234"},
+      // A register name brings its address and its width.
+      {{"read", "0", "ID/REV"}, "0x61"},
+      {{"read", "A", "cfg1"}, "0x3F771848"},
+      {{"read", "A", "RSV"}, "0x1234"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[2]);

@@ -327,20 +327,23 @@ constexpr std::array<CommandEntry, 14> kCommandTable = {{
      [](ArgumentReader&, const CommandOptions&) -> Request { return InfoRequest{}; }},
     {"read", "CH ADDR [--width 8|16|32]", "read a register",
      "Reads the 32-bit word at ADDR rounded down to a multiple of 4 and shows the register of the\n"
-     "given width at ADDR inside it. Without --width: 32 bits when ADDR is a multiple of 4, else 8.",
+     "given width at ADDR inside it. Without --width: a named register's own width, else 32 bits\n"
+     "when ADDR is a multiple of 4, else 8.",
      [](ArgumentReader& in, const CommandOptions& options) -> Request {
        const int channel = in.Channel();
-       const std::uint8_t address = in.Address();
-       return ReadRequest{channel, address, RegisterWidth(options.width, address, in)};
+       const RegisterArgument reg = in.Register();
+       const unsigned width = RegisterWidth(options.width ? options.width : reg.width, reg.address, in);
+       return ReadRequest{channel, reg.address, width};
      }},
     {"write", "CH ADDR VALUE [--width 8|16|32]", "write a register",
      "Writes VALUE to the register at ADDR, least significant byte at ADDR. Without --width:\n"
-     "32 bits when ADDR is a multiple of 4, else 8. VALUE must fit the width.",
+     "a named register's own width, else 32 bits when ADDR is a multiple of 4, else 8. VALUE must\n"
+     "fit the width.",
      [](ArgumentReader& in, const CommandOptions& options) -> Request {
        const int channel = in.Channel();
-       const std::uint8_t address = in.Address();
-       const unsigned width = RegisterWidth(options.width, address, in);
-       return WriteRequest{channel, address, width, in.Value(width)};
+       const RegisterArgument reg = in.Register();
+       const unsigned width = RegisterWidth(options.width ? options.width : reg.width, reg.address, in);
+       return WriteRequest{channel, reg.address, width, in.Value(width)};
      }},
     {"cmd", "CH RESCNT|RESCTL|CLRZ|RCFG|SETHWA", "issue a chip command",
      "Issues a chip command: one 8-bit write of its code to CMD (0x0B). RESCNT resets the count\n"
@@ -464,6 +467,9 @@ std::string CommandHelp(const CommandEntry& entry) {
   }
   if (!options.empty()) help += "\nOptions:\n" + options;
   if (entry.arguments.starts_with("CH ")) help += "\n" + std::string(kArgumentNote);
+  if (entry.arguments.starts_with("CH ADDR")) {
+    help += "ADDR is a number or one of the register names " + RegisterNames() + ".\n";
+  }
   return help;
 }
 
