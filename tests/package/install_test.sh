@@ -34,7 +34,7 @@ done
 
 # The driver layer resolves from the scratch root.
 for program in SarnixApp sarnixctl; do
-  resolved="$(ldd "$root/usr/bin/$program" | awk '/libsarnixd2xx/ {print $3}')"
+  resolved="$(realpath -e "$(ldd "$root/usr/bin/$program" | awk '/libsarnixd2xx/ {print $3}')")"
   [ "$resolved" = "$libdir/libsarnixd2xx.so" ] || fail "$program finds its driver layer at '$resolved'"
 done
 
@@ -53,6 +53,6 @@ QT_QPA_PLATFORM=offscreen "$root/usr/bin/SarnixApp" --simulate --screenshot "$sc
 file "$scratch/shot.png" | tee /dev/stderr | grep -q "PNG image data, 690 x 780" || fail "no picture of the main window"
 
 echo "== man sarnixctl"
-zcat "$root/usr/share/man/man1/sarnixctl.1.gz" | grep -q '^\.SH COMMANDS' || fail "sarnixctl(1) lists no commands"
+zcat "$root/usr/share/man/man1/sarnixctl.1.gz" | grep -q 'marker byte 0x99' || fail "sarnixctl(1) lacks the commands' own help"
 zcat "$root/usr/share/man/man1/SarnixApp.1.gz" | grep -q 'screenshot' || fail "SarnixApp(1) lacks the options"
 echo "PASS"

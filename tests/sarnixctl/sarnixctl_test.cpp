@@ -269,7 +269,7 @@ TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
     const ProgramRun run = Run(arguments);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: sarnixctl"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: sarnixctl"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_FALSE(std::filesystem::exists(trace)) << "a refused command touched the adapter";
   }
@@ -412,9 +412,9 @@ TEST_F(Sarnixctl, HelpDescribesTheProgramAndEachCommand) {
       {{"--help"},
        {"Commands:", "  eeprom verify ", "  doc upgrade ", "  --simulate[=SCENARIO] ",
         "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments."}},
-      {{"record", "--help"}, {"usage: sarnixctl [OPTIONS] record --channel CH (--samples N | --seconds S)", "  --max-samples N "}},
+      {{"record", "--help"}, {"Usage: sarnixctl [OPTIONS] record --channel CH (--samples N | --seconds S)", "  --max-samples N "}},
       {{"doc", "--help"}, {"doc new FILE", "doc show FILE", "doc upgrade FILE [--yes]", "  --yes "}},
-      {{"read", "--help"}, {"usage: sarnixctl [OPTIONS] read CH ADDR [--width 8|16|32]", "else 8"}},
+      {{"read", "--help"}, {"Usage: sarnixctl [OPTIONS] read CH ADDR [--width 8|16|32]", "else 8"}},
       {{"config", "--help"}, {"config read CH", "config write CH CFG1 CFG2 CNTRLG CNTRLO REG1C"}},
   };
   for (const Case& c : cases) {

@@ -431,7 +431,7 @@ constexpr std::string_view kArgumentNote =
     "CH is 0 or A (Taliq chip), 1 or B (Morva module). Numbers are decimal or 0x-hex.\n";
 
 std::string Synopsis(const CommandEntry& entry) {
-  std::string synopsis = "usage: " + std::string(kProgram) + " [OPTIONS] " + std::string(entry.name);
+  std::string synopsis = "Usage: " + std::string(kProgram) + " [OPTIONS] " + std::string(entry.name);
   return entry.arguments.empty() ? synopsis : synopsis + " " + std::string(entry.arguments);
 }
 
@@ -440,7 +440,7 @@ std::string CommandUsage(const CommandEntry& entry) {
 }
 
 std::string GeneralUsage() {
-  return "usage: " + std::string(kProgram) + " [OPTIONS] COMMAND [ARGUMENTS]\nTry '" + std::string(kProgram) +
+  return "Usage: " + std::string(kProgram) + " [OPTIONS] COMMAND [ARGUMENTS]\nTry '" + std::string(kProgram) +
          " --help'.";
 }
 
@@ -578,7 +578,7 @@ std::variant<Invocation, UsageError> ParseCommandLine(std::span<const std::strin
 }
 
 std::string ProgramHelp() {
-  std::string help = "usage: " + std::string(kProgram) +
+  std::string help = "Usage: " + std::string(kProgram) +
                      " [OPTIONS] COMMAND [ARGUMENTS]\n\n"
                      "Service tool for the Taliq interpolator chip (channel A) and the Morva module (channel B)\n"
                      "behind a SARNIXD USB adapter.\n\nCommands:\n";
