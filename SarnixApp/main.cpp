@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "SarnixApp/platform/termination_signals.h"
 #include "SarnixApp/res/pictures.h"
+#include "SarnixApp/shell/about_dlg.h"
 #include "SarnixApp/shell/main_frame.h"
 #include "SarnixApp/shell/openable_dialogs.h"
 #include "SarnixApp/shell/program_options.h"
@@ -29,11 +31,44 @@ bool PrepareDriver(const ProgramOptions& options) {
   return false;
 }
 
+// Answers --help and --version: the exit status, or nothing when the options ask for neither.
+std::optional<int> AnswerInformationRequest(const ProgramOptions& options) {
+  if (options.showHelp) {
+    std::fputs(qPrintable(ProgramUsage()), stdout);
+    return 0;
+  }
+  if (!options.showVersion) return std::nullopt;
+  CTalqModell model;
+  if (model.LoadBridgeLibraries() != d2xx::kOk) {
+    CTalqApp::ReportOnStandardError(QString::fromStdString(model.ErrorText(0, CTalqModell::kBridgeMissing)));
+    return 1;
+  }
+  std::fputs(qPrintable(ProgramVersionReport(model)), stdout);
+  return 0;
+}
+
+// The arguments as the window system has not yet seen them.
+QStringList RawArguments(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int index = 1; index < argc; ++index) arguments.append(QString::fromLocal8Bit(argv[index]));
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QElapsedTimer sinceLaunch;
   sinceLaunch.start();
+  // --help and --version answer before the window system starts, so they work without a display.
+  // A command line with Qt's own options (-platform ...) is read once the application has taken those.
+  {
+    ProgramOptions early;
+    QString error;  // reported once the application has read the command line
+    if (ParseProgramOptions(RawArguments(argc, argv), early, error)) {
+      if (const auto status = AnswerInformationRequest(early)) return *status;
+    }
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sarnix Monitor"));
   QApplication::setWindowIcon(ProgramIcon(QStringLiteral("app")));
@@ -47,10 +82,7 @@ int main(int argc, char* argv[]) {
     std::fputs(qPrintable(ProgramUsage()), stderr);
     return 2;
   }
-  if (options.showHelp) {
-    std::fputs(qPrintable(ProgramUsage()), stdout);
-    return 0;
-  }
+  if (const auto status = AnswerInformationRequest(options)) return *status;
   if (!PrepareDriver(options)) return 2;
 
   const bool screenshotRun = !options.screenshotPath.isEmpty();

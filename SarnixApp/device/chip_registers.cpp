@@ -80,6 +80,15 @@ std::optional<CommandInfo> FindCommand(std::string_view name) {
   return *found;
 }
 
+std::optional<RegisterInfo> FindRegister(std::string_view name) {
+  const auto sameName = [name](const RegisterInfo& row) {
+    return row.Address.has_value() && std::ranges::equal(row.Name, name, {}, LowerAscii, LowerAscii);
+  };
+  const auto found = std::ranges::find_if(kRegisterTable, sameName);
+  if (found == kRegisterTable.end()) return std::nullopt;
+  return *found;
+}
+
 std::string_view ImageHalfName(Chip chip, std::size_t index) {
   if (index >= kImageHalfNames.size()) return {};
   const ImageHalfNames& names = kImageHalfNames[index];

@@ -132,6 +132,9 @@ inline constexpr std::array<RegisterInfo, 20> kRegisterTable = {{
     {std::nullopt, "Custom", 32, true, true, 0xFFFFFFFF},  // width chosen as 8, 16 or 32
 }};
 
+// The register of the table named `name` ignoring case, e.g. "stat"; never the user's own `Custom`.
+std::optional<RegisterInfo> FindRegister(std::string_view name);
+
 // Every read returns the 32-bit word at a multiple of 4; a byte or 16-bit register lies inside it.
 constexpr std::uint8_t AlignedAddress(std::uint8_t address) {
   return static_cast<std::uint8_t>(address & ~3u);

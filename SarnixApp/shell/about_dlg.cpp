@@ -79,6 +79,12 @@ QString VersionText(CTalqModell& model, const QString& productVersion) {
       .Text();
 }
 
+QString ProgramVersionReport(CTalqModell& model) {
+  const ProgramInfo program = SarnixProgramInfo();
+  return program.ProductName + QLatin1Char('\n') + ForDisplay(VersionText(model, program.ProductVersion)) +
+         QLatin1Char('\n') + program.LegalCopyright + QLatin1Char('\n');
+}
+
 QString DeviceText(CTalqModell& model, const std::array<int, 2>& chipTypes, const d2xx::DeviceInfoRecord& adapter) {
   if (!model.IsDeviceOpen(0)) return CStringEx(ids::kNoDevice).Text();
 

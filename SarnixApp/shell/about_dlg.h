@@ -31,6 +31,10 @@ ProgramInfo SarnixProgramInfo();
 // printed as they are.
 QString VersionText(CTalqModell& model, const QString& productVersion);
 
+// The about box's program information as plain lines, for --version: the product name, the
+// version text and the copyright.
+QString ProgramVersionReport(CTalqModell& model);
+
 // The device description: "No device found" unless channel 0 is open; otherwise the adapter's
 // description and common serial, the chip of each channel (`chipTypes` as the application keeps
 // them) and, for an open and identified Morva module, its firmware versions and serial number,

@@ -55,6 +55,8 @@ bool ParseProgramOptions(const QStringList& arguments, ProgramOptions& options, 
     }
     if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
       options.showHelp = true;
+    } else if (argument == QLatin1String("--version")) {
+      options.showVersion = true;
     } else if (argument == QLatin1String("--simulate")) {
       options.scenario = std::string();  // the value is optional, so it must be attached with "="
     } else if (argument.startsWith(QLatin1String("--simulate="))) {
@@ -112,6 +114,7 @@ QString ProgramUsage() {
       "  --screenshot FILE      start, wait until the chip is identified, save the window as PNG, exit;\n"
       "                         every open dialog goes to FILE with .NAME before the extension\n"
       "  --measure SECONDS      with --screenshot: measure this long before the picture is taken\n"
+      "  --version              show the program's and the bridge libraries' versions\n"
       "  --help                 show this text\n")
       .arg(OpenableDialogNames());
 }

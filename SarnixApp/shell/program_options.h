@@ -16,6 +16,7 @@ struct ProgramOptions {
   int measureSeconds = 0;               // with a screenshot: measure this long first
   QStringList openDialogs;              // --open: names of openable dialogs, in order
   bool showHelp = false;
+  bool showVersion = false;
 };
 
 // Parses the arguments after the program name; false with `error` set when they make no sense.

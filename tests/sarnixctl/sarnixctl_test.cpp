@@ -173,6 +173,10 @@ TEST_F(Sarnixctl, ReadsNarrowRegistersOutOfTheirAlignedWord) {
       {{"read", "A", "0x0D"}, "0x18"},                  // else 8 bits
       {{"read", "A", "0x0E", "--width", "16"}, "0x3F77"},
       {{"read", "A", "0x1C", "--width", "16"}, "0x1234"},
+      // A register name brings its address and its width.
+      {{"read", "0", "ID/REV"}, "0x61"},
+      {{"read", "A", "cfg1"}, "0x3F771848"},
+      {{"read", "A", "RSV"}, "0x1234"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[2]);
@@ -265,7 +269,7 @@ TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
     const ProgramRun run = Run(arguments);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: sarnixctl"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: sarnixctl"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_FALSE(std::filesystem::exists(trace)) << "a refused command touched the adapter";
   }
@@ -408,9 +412,9 @@ TEST_F(Sarnixctl, HelpDescribesTheProgramAndEachCommand) {
       {{"--help"},
        {"Commands:", "  eeprom verify ", "  doc upgrade ", "  --simulate[=SCENARIO] ",
         "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments."}},
-      {{"record", "--help"}, {"usage: sarnixctl [OPTIONS] record --channel CH (--samples N | --seconds S)", "  --max-samples N "}},
+      {{"record", "--help"}, {"Usage: sarnixctl [OPTIONS] record --channel CH (--samples N | --seconds S)", "  --max-samples N "}},
       {{"doc", "--help"}, {"doc new FILE", "doc show FILE", "doc upgrade FILE [--yes]", "  --yes "}},
-      {{"read", "--help"}, {"usage: sarnixctl [OPTIONS] read CH ADDR [--width 8|16|32]", "else 8"}},
+      {{"read", "--help"}, {"Usage: sarnixctl [OPTIONS] read CH ADDR [--width 8|16|32]", "else 8"}},
       {{"config", "--help"}, {"config read CH", "config write CH CFG1 CFG2 CNTRLG CNTRLO REG1C"}},
   };
   for (const Case& c : cases) {

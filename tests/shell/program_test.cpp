@@ -133,6 +133,29 @@ TEST_F(ProgramTest, TheScreenshotRunFailsWhenItsMeasuringOrItselfIsCutShort) {
   EXPECT_FALSE(QFileInfo::exists(Path("never.png")));
 }
 
+// Asked from a terminal without a display, or by help2man while a package is built.
+TEST_F(ProgramTest, HelpAndVersionAnswerWithoutADisplay) {
+  QProcessEnvironment environment = program_.processEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+  program_.setProcessEnvironment(environment);
+
+  ASSERT_TRUE(Run({"--version"}));
+  EXPECT_EQ(program_.exitCode(), 0) << program_.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(program_.readAllStandardOutput()),
+            "Sarnix Monitor\nVersion: " SARNIX_VERSION "\n\n"
+            "DLL-Version Taliq: v1.23\nDLL-Version Morva Module: v1.21\n\n"
+            "Copyright (c) 2026 The Sarnix Monitor developers\n");
+
+  ASSERT_TRUE(Run({"--help"}));
+  EXPECT_EQ(program_.exitCode(), 0) << program_.readAllStandardError().toStdString();
+  const QString help = QString::fromUtf8(program_.readAllStandardOutput());
+  EXPECT_TRUE(help.startsWith("Usage: SarnixApp [OPTIONS] [DOCUMENT.sarnix]\n")) << help.toStdString();
+  for (const char* line : {"  --version  ", "  --open NAME  ", "oscilloscope-a, oscilloscope-b, export-a, export-b"}) {
+    EXPECT_TRUE(help.contains(line)) << line;
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path("config/Sarnix-Monitor/Sarnix.conf"))) << "answered before start-up";
+}
+
 TEST_F(ProgramTest, ArgumentsItCannotUseAreRefusedWithTheUsage) {
   for (const QStringList& arguments : {QStringList{"--frobnicate"}, QStringList{"--measure", "3"},
                                        QStringList{"--open", "oscilloscope-c"},

@@ -69,12 +69,21 @@ int ArgumentReader::Channel() {
   return channel.value_or(0);
 }
 
-std::uint8_t ArgumentReader::Address() {
+std::string RegisterNames() {
+  std::string names;
+  for (const auto& row : chip::kRegisterTable) {
+    if (row.Address) names += (names.empty() ? "" : ", ") + std::string(row.Name);
+  }
+  return names;
+}
+
+RegisterArgument ArgumentReader::Register() {
   const auto text = Next("register address");
-  if (!text) return 0;
-  const auto address = ParseNumber(*text, 0xFF);
-  if (!address) Fail("register address '" + std::string(*text) + "' is not a number from 0 to 0xFF");
-  return static_cast<std::uint8_t>(address.value_or(0));
+  if (!text) return {};
+  if (const auto address = ParseNumber(*text, 0xFF)) return {static_cast<std::uint8_t>(*address), std::nullopt};
+  if (const auto named = chip::FindRegister(*text)) return {*named->Address, named->Width};
+  Fail("register address '" + std::string(*text) + "' is not a number from 0 to 0xFF nor a register name");
+  return {};
 }
 
 std::uint32_t ArgumentReader::Value(unsigned widthBits) {

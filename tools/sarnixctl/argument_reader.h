@@ -22,14 +22,23 @@ std::optional<int> ParseChannel(std::string_view text);
 // What the channel arguments and options accept, for messages.
 inline constexpr std::string_view kChannelChoices = "0/A or 1/B";
 
+// A register argument: a byte address, or a name of the register table, which also gives the
+// register's width.
+struct RegisterArgument {
+  std::uint8_t address = 0;
+  std::optional<unsigned> width;  // set for a named register
+};
+// The register names a register argument takes, for the help: "MVAL, CNT, STAT, ...".
+std::string RegisterNames();
+
 class ArgumentReader {
  public:
   explicit ArgumentReader(std::span<const std::string> arguments) : arguments_(arguments) {}
 
   // 0 or A for channel A, 1 or B for channel B.
   int Channel();
-  // A register byte address, 0..0xFF.
-  std::uint8_t Address();
+  // A register byte address, 0..0xFF, or a register name ignoring case.
+  RegisterArgument Register();
   // A value that fits `widthBits`.
   std::uint32_t Value(unsigned widthBits);
   // Five words in register order (CFG1, CFG2, CNTRLG, CNTRLO, 0x1C).
@@ -54,8 +63,8 @@ class ArgumentReader {
   std::string error_;
 };
 
-// The register width chosen by --width (8, 16 or 32) or, without it, by the address: 32 at a
-// multiple of 4, else 8. Records a problem in `reader` when the register would leave its word.
+// The register width chosen by --width (8, 16 or 32) or a register name or, without either, by
+// the address: 32 at a multiple of 4, else 8. Records a problem in `reader` when the register would leave its word.
 unsigned RegisterWidth(std::optional<unsigned> requested, std::uint8_t address, ArgumentReader& reader);
 
 }  // namespace sarnixctl

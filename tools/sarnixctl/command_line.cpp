@@ -327,20 +327,23 @@ constexpr std::array<CommandEntry, 14> kCommandTable = {{
      [](ArgumentReader&, const CommandOptions&) -> Request { return InfoRequest{}; }},
     {"read", "CH ADDR [--width 8|16|32]", "read a register",
      "Reads the 32-bit word at ADDR rounded down to a multiple of 4 and shows the register of the\n"
-     "given width at ADDR inside it. Without --width: 32 bits when ADDR is a multiple of 4, else 8.",
+     "given width at ADDR inside it. Without --width: a named register's own width, else 32 bits\n"
+     "when ADDR is a multiple of 4, else 8.",
      [](ArgumentReader& in, const CommandOptions& options) -> Request {
        const int channel = in.Channel();
-       const std::uint8_t address = in.Address();
-       return ReadRequest{channel, address, RegisterWidth(options.width, address, in)};
+       const RegisterArgument reg = in.Register();
+       const unsigned width = RegisterWidth(options.width ? options.width : reg.width, reg.address, in);
+       return ReadRequest{channel, reg.address, width};
      }},
     {"write", "CH ADDR VALUE [--width 8|16|32]", "write a register",
      "Writes VALUE to the register at ADDR, least significant byte at ADDR. Without --width:\n"
-     "32 bits when ADDR is a multiple of 4, else 8. VALUE must fit the width.",
+     "a named register's own width, else 32 bits when ADDR is a multiple of 4, else 8. VALUE must\n"
+     "fit the width.",
      [](ArgumentReader& in, const CommandOptions& options) -> Request {
        const int channel = in.Channel();
-       const std::uint8_t address = in.Address();
-       const unsigned width = RegisterWidth(options.width, address, in);
-       return WriteRequest{channel, address, width, in.Value(width)};
+       const RegisterArgument reg = in.Register();
+       const unsigned width = RegisterWidth(options.width ? options.width : reg.width, reg.address, in);
+       return WriteRequest{channel, reg.address, width, in.Value(width)};
      }},
     {"cmd", "CH RESCNT|RESCTL|CLRZ|RCFG|SETHWA", "issue a chip command",
      "Issues a chip command: one 8-bit write of its code to CMD (0x0B). RESCNT resets the count\n"
@@ -428,7 +431,7 @@ constexpr std::string_view kArgumentNote =
     "CH is 0 or A (Taliq chip), 1 or B (Morva module). Numbers are decimal or 0x-hex.\n";
 
 std::string Synopsis(const CommandEntry& entry) {
-  std::string synopsis = "usage: " + std::string(kProgram) + " [OPTIONS] " + std::string(entry.name);
+  std::string synopsis = "Usage: " + std::string(kProgram) + " [OPTIONS] " + std::string(entry.name);
   return entry.arguments.empty() ? synopsis : synopsis + " " + std::string(entry.arguments);
 }
 
@@ -437,7 +440,7 @@ std::string CommandUsage(const CommandEntry& entry) {
 }
 
 std::string GeneralUsage() {
-  return "usage: " + std::string(kProgram) + " [OPTIONS] COMMAND [ARGUMENTS]\nTry '" + std::string(kProgram) +
+  return "Usage: " + std::string(kProgram) + " [OPTIONS] COMMAND [ARGUMENTS]\nTry '" + std::string(kProgram) +
          " --help'.";
 }
 
@@ -464,6 +467,9 @@ std::string CommandHelp(const CommandEntry& entry) {
   }
   if (!options.empty()) help += "\nOptions:\n" + options;
   if (entry.arguments.starts_with("CH ")) help += "\n" + std::string(kArgumentNote);
+  if (entry.arguments.starts_with("CH ADDR")) {
+    help += "ADDR is a number or one of the register names " + RegisterNames() + ".\n";
+  }
   return help;
 }
 
@@ -572,7 +578,7 @@ std::variant<Invocation, UsageError> ParseCommandLine(std::span<const std::strin
 }
 
 std::string ProgramHelp() {
-  std::string help = "usage: " + std::string(kProgram) +
+  std::string help = "Usage: " + std::string(kProgram) +
                      " [OPTIONS] COMMAND [ARGUMENTS]\n\n"
                      "Service tool for the Taliq interpolator chip (channel A) and the Morva module (channel B)\n"
                      "behind a SARNIXD USB adapter.\n\nCommands:\n";

@@ -9,7 +9,7 @@ void AccessProblemLog::NoteNoAccess(std::uint8_t bus, std::uint8_t address) {
   }
   out_ << "sarnix: no permission to open the FTDI USB bridge on bus " << unsigned{bus}
        << ", address " << unsigned{address}
-       << "; install the udev rule 60-sarnix.rules (see the README) and plug the adapter in again"
+       << "; install the udev rule 60-sarnix.rules (see USB access in the user guide) and plug the adapter in again"
        << std::endl;
 }
 
