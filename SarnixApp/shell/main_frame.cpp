@@ -429,6 +429,10 @@ QWidget* CMainFrame::CommandDialog(int id) const {
       return exportDialogs_[1];
     case cmd::kConfiguration:
       return configDlg_.get();
+    case cmd::kOpenDebugWindow:
+      return app_.OutputWin() ? app_.OutputWin()->Window() : nullptr;
+    case cmd::kAppAbout:
+      return aboutBox_.data();
     default:
       return nullptr;
   }
@@ -626,9 +630,11 @@ void CMainFrame::OnDocumentReplaced() {
 }
 
 void CMainFrame::ShowAboutBox() {
-  CAboutDlg box(app_.Model(), app_.State(), app_.CurrentAdapter(), app_.Program(), this);
-  aboutBox_ = &box;
-  box.exec();
+  if (aboutBox_) return;
+  // Modal to the window without waiting here, so the device timers and the screenshot run go on.
+  aboutBox_ = new CAboutDlg(app_.Model(), app_.State(), app_.CurrentAdapter(), app_.Program(), this);
+  aboutBox_->setAttribute(Qt::WA_DeleteOnClose);
+  aboutBox_->open();
 }
 
 CExportDlg* CMainFrame::ShowExportDialog(int channel) {

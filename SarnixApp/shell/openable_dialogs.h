@@ -27,6 +27,8 @@ inline constexpr std::array kOpenableDialogs = std::to_array<OpenableDialog>({
     {"configuration:streaming", cmd::kConfiguration, ConfigPage::Streaming},
     {"configuration:taliq", cmd::kConfiguration, ConfigPage::TaliqSensor},
     {"configuration:morva", cmd::kConfiguration, ConfigPage::MorvaSensor},
+    {"debug-window", cmd::kOpenDebugWindow},
+    {"about", cmd::kAppAbout},
 });
 
 inline const OpenableDialog* FindOpenableDialog(std::string_view name) {
