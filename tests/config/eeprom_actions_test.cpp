@@ -15,7 +15,7 @@ using chip::ChipConfigImage;
 const CChipChannel::Progress kNoProgress = [](int, int) {};
 
 struct PartCase {
-  SensorImagePart part;
+  ImagePart part;
   std::uint32_t cfg1;  // a value other than the factory's
 };
 
@@ -78,7 +78,7 @@ TEST_F(EepromFailureTest, ABlankEepromHoldsNoConfiguration) {
     const EepromResult read = ReadStoredImage(*model_, channel, kNoProgress);
     EXPECT_EQ(read.Outcome, EepromOutcome::NothingStored) << channel;
     EXPECT_TRUE(read.Failed());
-    const SensorImagePart& part = channel == 0 ? kTaliqSensorPart : kMorvaSensorPart;
+    const ImagePart& part = channel == 0 ? kTaliqSensorPart : kMorvaSensorPart;
     EXPECT_EQ(VerifySensorPart(*model_, part, chip::defaults::kTalqConfig, kNoProgress).Outcome,
               EepromOutcome::NothingStored);
   }
