@@ -113,6 +113,7 @@ CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(paren
 
 CConfigDlg::~CConfigDlg() {
   // The pages go while the channels still exist; the channels then wait for a running action.
+  disconnect(tabs_, nullptr, this, nullptr);  // no tab change is followed while the pages go
   delete register_;  // first: while its tab is there, the tabs own it too
   delete tabs_;
 }

@@ -32,8 +32,8 @@ class CConfigDlg : public CDialogEx {
   Q_OBJECT
 
  public:
-  static constexpr int kDefaultWidth = 700;
-  static constexpr int kDefaultHeight = 580;
+  static constexpr int kDefaultWidth = 960;  // room for the expert pages' four columns
+  static constexpr int kDefaultHeight = 640;
 
   explicit CConfigDlg(ConfigContext context, QWidget* parent = nullptr);
   ~CConfigDlg() override;

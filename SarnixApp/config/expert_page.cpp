@@ -78,6 +78,7 @@ QWidget* CExpertPage::CreateGroup(int group) {
       grid->addWidget(phaseText_, row++, 0, 1, 2);
     }
   }
+  grid->setColumnStretch(1, 1);  // labels stay beside their controls however wide the title is
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new CGroupLine(Text(ExpertGroupTitles(chip_)[static_cast<std::size_t>(group)]), box));
@@ -136,7 +137,7 @@ QWidget* CExpertPage::CreateWords() {
   hexInput_->setLayoutDirection(Qt::RightToLeft);
   connect(hexInput_, &QCheckBox::toggled, this, &CExpertPage::UpdateHexInput);
   auto* grid = new QGridLayout;
-  grid->addWidget(hexInput_, 0, 0, 1, 3, Qt::AlignLeft);
+  grid->setVerticalSpacing(2);
   const auto addRow = [&](const QString& label, int digits) {
     auto* edit = new CEditReplace(box);
     edit->SetMode(kModeHexadecimal, false);
@@ -160,9 +161,11 @@ QWidget* CExpertPage::CreateWords() {
     connect(row.edit, &CEditReplace::changed, this, [this, half] { OnWordEdited(half); });
     words_.push_back(row);
   }
+  grid->setColumnStretch(2, 1);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new CGroupLine(QStringLiteral("Configuration image"), box));
+  layout->addWidget(hexInput_, 0, Qt::AlignLeft | Qt::AlignAbsolute);
   layout->addLayout(grid);
   return box;
 }

@@ -116,6 +116,10 @@ TEST_F(RegisterPageTest, TheTabFollowsMakerMode) {
   dialog.OnDocUpdate(nullptr, kHintMakerMode, nullptr);
   EXPECT_EQ(dialog.Tabs().count(), 4);
   EXPECT_EQ(dialog.CurrentPage(), ConfigPage::MorvaSensor);
+  // The dialog goes with the register page shown.
+  makerMode_ = true;
+  dialog.OnDocUpdate(nullptr, kHintMakerMode, nullptr);
+  dialog.ShowPage(ConfigPage::Register);
 }
 
 }  // namespace
