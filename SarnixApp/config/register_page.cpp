@@ -244,6 +244,11 @@ void CConfigPageKelvorDlg::Refresh() {
   data_->SetLimitText(DataDigits(target.Width));
   data_->SetMaximum(target.Maximum);
   data_->SetValue(shown & target.Maximum, false);
+  if (shown > target.Maximum) {
+    // Said aloud, so the next Write does not surprise: only what the field shows goes to the chip.
+    result_->setText(QString::asprintf("0x%X does not fit %u bits; the data field keeps 0x%0*X.", shown, target.Width,
+                                       DataDigits(target.Width), shown & target.Maximum));
+  }
 }
 
 void CConfigPageKelvorDlg::Run(std::function<d2xx::Status(CTalqModell&, int)> transfer,

@@ -119,6 +119,19 @@ TEST_F(ExpertPagesTest, TheWholeImageGoesToTheEepromAndComesBack) {
   EXPECT_EQ(page.Word(9).GetValue(), 0x8000u);
 }
 
+TEST_F(ExpertPagesTest, TheKvTalqMShowsItsOwnFields) {
+  Start("[adapter]\n[channel A]\nchip = talqm\n");
+  ASSERT_EQ(state_.ChipType[0], chip::kChipKvTalqM);
+  CConfigPageExpertTalqDlg page(*context_, *channels_[0]);
+  page.show();
+  EXPECT_FALSE(page.Field("GAIN").isVisible());
+  EXPECT_FALSE(page.Field("LPF").isVisible());
+  EXPECT_EQ(List(page, "FILTER").count(), 4);
+  EXPECT_TRUE(page.Word(8).isVisible()) << "PHASE is shown outside maker mode too";
+  Choose(List(page, "FILTER"), 3);
+  EXPECT_EQ(document_->Data().TalqConfig.Word(chip::kImageCfg1) & 0x1800u, 0x1800u) << "BOTH sets bits 12 and 11";
+}
+
 TEST_F(ExpertPagesTest, TheButtonsSwapThePagesOfATab) {
   Start();
   CConfigDlg dialog(*context_);

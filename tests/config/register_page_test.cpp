@@ -71,6 +71,14 @@ TEST_F(RegisterPageTest, ANamedRowSetsAddressWidthAndWhatCanBeWritten) {
   ASSERT_TRUE(WaitUntilFree(0));
   EXPECT_EQ(page.Data().GetValue(), (ChipWord(0, chip::reg::kStat) >> 16) & 0xFF);
 
+  ASSERT_TRUE(page.SelectRow(kRegisterRowCustom));
+  EXPECT_EQ(page.WidthList().GetItemValue(page.WidthList().currentIndex()), 8u) << "the width stays as last shown";
+  page.SelectWidth(32);
+  page.Data().SetValue(0x12345678, false);
+  page.SelectWidth(16);
+  EXPECT_EQ(page.Data().GetValue(), 0x5678u);
+  EXPECT_TRUE(page.ResultText().contains(QStringLiteral("0x12345678 does not fit 16 bits"))) << "a narrower width says so";
+
   ASSERT_TRUE(page.SelectRow(11));  // EEPDAT
   EXPECT_TRUE(page.WriteButton().isEnabled());
   EXPECT_TRUE(page.CommandButton(chip::kCmdSetHwa).isEnabled());
