@@ -26,7 +26,7 @@ int NumberWidth(const ExpertFieldInfo& field) {
   return static_cast<int>(std::max(QString::number(field.Minimum).size(), QString::number(field.Maximum).size()));
 }
 
-int FieldChannel(chip::Chip chip) { return chip == chip::Chip::Taliq ? 0 : 1; }
+int ChannelOf(chip::Chip chip) { return chip == chip::Chip::Taliq ? 0 : 1; }
 
 }  // namespace
 
@@ -66,11 +66,12 @@ QWidget* CExpertPage::CreateGroup(int group) {
     if (field.Group != group) continue;
     auto* label = new QLabel(Text(field.Name), box);
     label->setToolTip(StringTableText(field.TipId).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    QWidget* control = CreateControl(field, box);
-    label->setBuddy(control);
+    QWidget* input = nullptr;
+    QWidget* cell = CreateControl(field, box, input);
+    label->setBuddy(input);
     grid->addWidget(label, row, 0);
-    grid->addWidget(control, row, 1, Qt::AlignLeft);
-    fields_.push_back({&field, label, control});
+    grid->addWidget(cell, row, 1, Qt::AlignLeft);
+    fields_.push_back({&field, label, cell, input});
     ++row;
     if (field.Name == "PHASE" || field.Name == "PH_CORR") {
       phaseText_ = new QLabel(box);
@@ -86,7 +87,7 @@ QWidget* CExpertPage::CreateGroup(int group) {
   return box;
 }
 
-QWidget* CExpertPage::CreateControl(const ExpertFieldInfo& field, QWidget* parent) {
+QWidget* CExpertPage::CreateControl(const ExpertFieldInfo& field, QWidget* parent, QWidget*& input) {
   const QString name = Text(field.Name);
   switch (field.Kind) {
     case ExpertFieldKind::List: {
@@ -95,12 +96,14 @@ QWidget* CExpertPage::CreateControl(const ExpertFieldInfo& field, QWidget* paren
       connect(list, &QComboBox::activated, this, [this, &field](int index) {
         if (index >= 0) OnFieldEdited(field, index);
       });
+      input = list;
       return list;
     }
     case ExpertFieldKind::Check: {
       auto* box = new QCheckBox(parent);
       box->setObjectName(name);
       connect(box, &QCheckBox::clicked, this, [this, &field](bool on) { OnFieldEdited(field, on ? 1 : 0); });
+      input = box;
       return box;
     }
     case ExpertFieldKind::Number:
@@ -108,6 +111,7 @@ QWidget* CExpertPage::CreateControl(const ExpertFieldInfo& field, QWidget* paren
   }
   auto* holder = new QWidget(parent);
   auto* number = new CEditReplaceInt(holder);
+  input = number;
   number->setObjectName(name);
   number->SetMode(kModeDecimal, true);
   number->SetLimitText(NumberWidth(field));
@@ -171,7 +175,7 @@ QWidget* CExpertPage::CreateWords() {
 }
 
 chip::ChipType CExpertPage::ChipTypeNow() const {
-  return static_cast<chip::ChipType>(context_.state.ChipType[FieldChannel(chip_)].load());
+  return static_cast<chip::ChipType>(context_.state.ChipType[ChannelOf(chip_)].load());
 }
 
 chip::ChipConfigImage& CExpertPage::Image() const {
@@ -181,9 +185,7 @@ chip::ChipConfigImage& CExpertPage::Image() const {
 
 QWidget& CExpertPage::Field(std::string_view name) {
   for (const FieldControl& field : fields_) {
-    if (field.info->Name != name) continue;
-    if (field.info->Kind == ExpertFieldKind::Number) return *field.control->findChild<CEditReplaceInt*>();
-    return *field.control;
+    if (field.info->Name == name) return *field.input;
   }
   qFatal("no expert field %s", std::string(name).c_str());
 }
@@ -193,9 +195,9 @@ void CExpertPage::UpdateFromDocument() {
   for (const FieldControl& field : fields_) {
     const bool shown = ExpertFieldShown(*field.info, chipType);
     field.label->setVisible(shown);
-    field.control->setVisible(shown);
+    field.cell->setVisible(shown);
     if (field.info->Kind != ExpertFieldKind::List) continue;
-    auto* list = static_cast<QComboBox*>(field.control);
+    auto* list = static_cast<QComboBox*>(field.input);
     const int entries = ExpertListEntryCount(*field.info, chipType);
     if (list->count() == entries) continue;
     const QSignalBlocker quiet(list);
@@ -224,13 +226,13 @@ void CExpertPage::Show(const QWidget* editing) {
     const int value = field.info->Get(image, chipType);
     switch (field.info->Kind) {
       case ExpertFieldKind::List: {
-        auto* list = static_cast<QComboBox*>(field.control);
+        auto* list = static_cast<QComboBox*>(field.input);
         const QSignalBlocker quiet(list);
         list->setCurrentIndex(value < list->count() ? value : -1);  // an unnamed code shows no entry
         break;
       }
       case ExpertFieldKind::Check: {
-        auto* box = static_cast<QCheckBox*>(field.control);
+        auto* box = static_cast<QCheckBox*>(field.input);
         const QSignalBlocker quiet(box);
         box->setChecked(value != 0);
         break;
@@ -238,7 +240,7 @@ void CExpertPage::Show(const QWidget* editing) {
       case ExpertFieldKind::Number: {
         // A value beyond the field's limits (a PHASE of 25) shows as the nearer limit; the word
         // keeps what it holds until the user changes the field.
-        auto& number = static_cast<CEditReplaceInt&>(Field(field.info->Name));
+        auto& number = static_cast<CEditReplaceInt&>(*field.input);
         if (&number != editing) number.SetValue(std::clamp(value, field.info->Minimum, field.info->Maximum), false);
         break;
       }

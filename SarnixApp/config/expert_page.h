@@ -41,7 +41,8 @@ class CExpertPage : public QWidget {
   struct FieldControl {
     const ExpertFieldInfo* info;
     QLabel* label;
-    QWidget* control;
+    QWidget* cell;   // what shows beside the label: the control, with its arrows for PHASE
+    QWidget* input;  // the control itself
   };
   struct WordRow {
     QLabel* label;
@@ -50,7 +51,8 @@ class CExpertPage : public QWidget {
   };
 
   QWidget* CreateGroup(int group);
-  QWidget* CreateControl(const ExpertFieldInfo& field, QWidget* parent);
+  // The cell beside the label; `input` becomes the control in it.
+  QWidget* CreateControl(const ExpertFieldInfo& field, QWidget* parent, QWidget*& input);
   QWidget* CreateWords();
   void OnFieldEdited(const ExpertFieldInfo& field, int value);
   void OnWordEdited(std::size_t half);
