@@ -246,7 +246,7 @@ void CConfigPageKelvorDlg::Refresh() {
   data_->SetValue(shown & target.Maximum, false);
   if (shown > target.Maximum) {
     // Said aloud, so the next Write does not surprise: only what the field shows goes to the chip.
-    result_->setText(QString::asprintf("0x%X does not fit %u bits; the data field keeps 0x%0*X.", shown, target.Width,
+    result_->setText(QString::asprintf(qPrintable(StringTableText(ids::kDataCutToWidth)), shown, target.Width,
                                        DataDigits(target.Width), shown & target.Maximum));
   }
 }
@@ -280,7 +280,8 @@ void CConfigPageKelvorDlg::Read() {
           return;
         }
         data_->SetValue(*value, false);
-        result_->setText(QString::asprintf("Read 0x%0*X from 0x%02X.", DataDigits(target.Width), *value, target.Address));
+        result_->setText(QString::asprintf(qPrintable(StringTableText(ids::kRegisterRead)), DataDigits(target.Width),
+                                           *value, target.Address));
       });
 }
 
@@ -290,12 +291,13 @@ void CConfigPageKelvorDlg::Write() {
   const std::uint32_t value = data_->GetValue();
   const int channel = channel_;
   Run([target, value](CTalqModell& model, int on) { return WriteRegisterValue(model, on, target, value); },
-      [this, channel](d2xx::Status status) {
+      [this, channel, target, value](d2xx::Status status) {
         if (status != d2xx::kOk) {
           ReportFailure(StringTableText(ids::kRegisterWriteFailed), channel, status);
           return;
         }
-        result_->setText(QStringLiteral("Written."));
+        result_->setText(QString::asprintf(qPrintable(StringTableText(ids::kRegisterWritten)), DataDigits(target.Width),
+                                           value, target.Address));
       });
 }
 
@@ -303,12 +305,12 @@ void CConfigPageKelvorDlg::Command(std::uint8_t code) {
   if (!CommandButton(code).isEnabled()) return;
   const int channel = channel_;
   Run([code](CTalqModell& model, int on) { return IssueCommand(model, on, code); },
-      [this, channel](d2xx::Status status) {
+      [this, channel, code](d2xx::Status status) {
         if (status != d2xx::kOk) {
           ReportFailure(StringTableText(ids::kRegisterWriteFailed), channel, status);
           return;
         }
-        result_->setText(QStringLiteral("Command sent."));
+        result_->setText(QString::asprintf(qPrintable(StringTableText(ids::kCommandSent)), qPrintable(CommandButton(code).text())));
       });
 }
 
@@ -333,11 +335,11 @@ void CConfigPageKelvorDlg::WritePresetPair(std::size_t pair) {
   const chip::CfgPreset preset = context_.document.Data().CfgPresets.at(pair);
   const int channel = channel_;
   Run([preset](CTalqModell& model, int on) { return WritePreset(model, on, preset); },
-      [this, channel](d2xx::Status status) {
+      [this, channel, preset](d2xx::Status status) {
         if (status != d2xx::kOk) {
           ReportFailure(StringTableText(ids::kRegisterWriteFailed), channel, status);
           return;
         }
-        result_->setText(QStringLiteral("CFG1 and CFG2 written."));
+        result_->setText(QString::asprintf(qPrintable(StringTableText(ids::kPresetWritten)), preset.Cfg1, preset.Cfg2));
       });
 }

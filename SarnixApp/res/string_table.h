@@ -140,6 +140,11 @@ inline constexpr unsigned kStreamFill = 1111;
 inline constexpr unsigned kStreamsLockedWhileMeasuring = 1112;
 inline constexpr unsigned kEepromDifference = 1113;
 inline constexpr unsigned kReadSensorFailed = 1114;
+inline constexpr unsigned kRegisterRead = 1115;
+inline constexpr unsigned kRegisterWritten = 1116;
+inline constexpr unsigned kCommandSent = 1117;
+inline constexpr unsigned kPresetWritten = 1118;
+inline constexpr unsigned kDataCutToWidth = 1119;
 inline constexpr unsigned kAppTitle = 57344;
 
 // Status-line and tool-tip texts of commands: "status line\ntool tip".
