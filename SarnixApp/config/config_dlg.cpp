@@ -8,7 +8,9 @@
 
 #include "SarnixApp/config/chip_channel.h"
 #include "SarnixApp/config/do_not_ask_again.h"
+#include "SarnixApp/config/expert_page.h"
 #include "SarnixApp/config/morva_sensor_page.h"
+#include "SarnixApp/config/register_page.h"
 #include "SarnixApp/config/software_page.h"
 #include "SarnixApp/config/streaming_page.h"
 #include "SarnixApp/config/taliq_sensor_page.h"
@@ -23,8 +25,8 @@ constexpr const char* kReadOfferBoxName = "DNAAMessageBoxReadConfigData";
 constexpr QSize kPictureSize{1600, 400};
 
 // The picture of each tab, in tab order.
-constexpr std::array<const char*, 4> kTabPictures = {"config_morva", "config_taliq", "config_software",
-                                                     "config_software"};
+constexpr std::array<const char*, 5> kTabPictures = {"config_morva", "config_taliq", "config_software",
+                                                     "config_software", "config_software"};
 
 QImage Picture(const char* name) {
   QImage image(kPictureSize, QImage::Format_ARGB32_Premultiplied);
@@ -52,11 +54,25 @@ CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(paren
   tabs_->tabBar()->setFont(bold);
   tabs_->tabBar()->setUsesScrollButtons(false);  // every tab's title stays readable
   morva_ = new CConfigPageSensorMorvaDlg(context_, Channel(1));
+  morvaExpert_ = new CConfigPageExpertMorvaDlg(context_, Channel(1));
   taliq_ = new CConfigPageSensorTalqDlg(context_, Channel(0));
+  taliqExpert_ = new CConfigPageExpertTalqDlg(context_, Channel(0));
   software_ = new CConfigPageSWParamDlg(context_, {&Channel(0), &Channel(1)});
   streaming_ = new CConfigPageStreamingDlg(context_);
-  tabs_->addTab(morva_, StringTableText(ids::kMorvaParameter));
-  tabs_->addTab(taliq_, StringTableText(ids::kTaliqParameter));
+  register_ = new CConfigPageKelvorDlg(context_, {&Channel(0), &Channel(1)}, this);
+  register_->hide();
+  morvaTab_ = new QStackedWidget;
+  morvaTab_->addWidget(morva_);
+  morvaTab_->addWidget(morvaExpert_);
+  taliqTab_ = new QStackedWidget;
+  taliqTab_->addWidget(taliq_);
+  taliqTab_->addWidget(taliqExpert_);
+  connect(&morva_->Actions(), &CSensorActions::SwitchRequested, this, [this] { SwapChipPage(*morvaTab_, *morvaExpert_); });
+  connect(&morvaExpert_->Actions(), &CSensorActions::SwitchRequested, this, [this] { SwapChipPage(*morvaTab_, *morva_); });
+  connect(&taliq_->Actions(), &CSensorActions::SwitchRequested, this, [this] { SwapChipPage(*taliqTab_, *taliqExpert_); });
+  connect(&taliqExpert_->Actions(), &CSensorActions::SwitchRequested, this, [this] { SwapChipPage(*taliqTab_, *taliq_); });
+  tabs_->addTab(morvaTab_, StringTableText(ids::kMorvaParameter));
+  tabs_->addTab(taliqTab_, StringTableText(ids::kTaliqParameter));
   tabs_->addTab(software_, StringTableText(ids::kSoftwareSpiDisplay));
   tabs_->addTab(streaming_, StringTableText(ids::kSoftwareStreaming));
 
@@ -78,6 +94,7 @@ CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(paren
   layout->addLayout(bottom);
   resize(kDefaultWidth, kDefaultHeight);
 
+  UpdateRegisterTab();
   connect(tabs_, &QTabWidget::currentChanged, this, &CConfigDlg::OnTabChanged);
   OnTabChanged(tabs_->currentIndex());
 
@@ -96,6 +113,8 @@ CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(paren
 
 CConfigDlg::~CConfigDlg() {
   // The pages go while the channels still exist; the channels then wait for a running action.
+  disconnect(tabs_, nullptr, this, nullptr);  // no tab change is followed while the pages go
+  delete register_;  // first: while its tab is there, the tabs own it too
   delete tabs_;
 }
 
@@ -109,8 +128,12 @@ void CConfigDlg::OnDocUpdate(CDocUpdateTarget*, int hint, void*) {
       readOffer_->OnDeviceStatusChanged();
       break;
     case kHintMakerMode:
+      UpdateRegisterTab();
       morva_->UpdateFromDocument();
+      morvaExpert_->UpdateFromDocument();
       taliq_->UpdateFromDocument();
+      taliqExpert_->UpdateFromDocument();
+      register_->UpdateFromDocument();
       break;
     default:
       break;
@@ -119,17 +142,64 @@ void CConfigDlg::OnDocUpdate(CDocUpdateTarget*, int hint, void*) {
 
 void CConfigDlg::RefreshPages() {
   morva_->UpdateFromDocument();
+  morvaExpert_->UpdateFromDocument();
   taliq_->UpdateFromDocument();
+  taliqExpert_->UpdateFromDocument();
   software_->UpdateFromDocument();
   streaming_->UpdateFromDocument();
+  register_->UpdateFromDocument();
 }
 
-void CConfigDlg::ShowPage(ConfigPage page) { tabs_->setCurrentIndex(static_cast<int>(page)); }
+void CConfigDlg::UpdateRegisterTab() {
+  const bool maker = context_.makerMode && context_.makerMode();
+  const int index = tabs_->indexOf(register_);
+  if (maker && index < 0) {
+    tabs_->insertTab(static_cast<int>(ConfigPage::Register), register_, StringTableText(ids::kKelvor));
+  } else if (!maker && index >= 0) {
+    // Removing the selected last tab selects its neighbour; the Morva tab is where the dialog starts.
+    const bool wasSelected = tabs_->currentIndex() == index;
+    tabs_->removeTab(index);
+    register_->hide();
+    if (wasSelected) tabs_->setCurrentIndex(static_cast<int>(ConfigPage::MorvaSensor));
+  }
+}
 
-ConfigPage CConfigDlg::CurrentPage() const { return static_cast<ConfigPage>(tabs_->currentIndex()); }
+void CConfigDlg::SwapChipPage(QStackedWidget& tab, QWidget& page) {
+  tab.setCurrentWidget(&page);
+  page.setFocus();
+  RefreshPages();
+}
+
+void CConfigDlg::ShowPage(ConfigPage page) {
+  switch (page) {
+    case ConfigPage::MorvaExpert:
+      tabs_->setCurrentWidget(morvaTab_);
+      SwapChipPage(*morvaTab_, *morvaExpert_);
+      return;
+    case ConfigPage::TaliqExpert:
+      tabs_->setCurrentWidget(taliqTab_);
+      SwapChipPage(*taliqTab_, *taliqExpert_);
+      return;
+    case ConfigPage::Register:
+      if (tabs_->indexOf(register_) >= 0) tabs_->setCurrentWidget(register_);
+      return;
+    default:
+      tabs_->setCurrentIndex(static_cast<int>(page));
+  }
+}
+
+ConfigPage CConfigDlg::CurrentPage() const {
+  QWidget* shown = tabs_->currentWidget();
+  if (shown == morvaTab_) return morvaTab_->currentWidget() == morva_ ? ConfigPage::MorvaSensor : ConfigPage::MorvaExpert;
+  if (shown == taliqTab_) return taliqTab_->currentWidget() == taliq_ ? ConfigPage::TaliqSensor : ConfigPage::TaliqExpert;
+  return static_cast<ConfigPage>(tabs_->currentIndex());
+}
 
 void CConfigDlg::OnTabChanged(int index) {
   if (index < 0) return;
+  // A chip's tab always opens on its sensor page.
+  morvaTab_->setCurrentWidget(morva_);
+  taliqTab_->setCurrentWidget(taliq_);
   picture_->SetImage(Picture(kTabPictures.at(static_cast<std::size_t>(index))));
   RefreshPages();
 }

@@ -1,11 +1,13 @@
 // The configuration dialog: one modeless window, created with the main window and kept until the
-// program ends, with a tab per chip (its sensor page) and the software and streaming pages, a
+// program ends, with a tab per chip (its sensor page or, swapped in by the page's buttons, its
+// expert page), the software and streaming pages and, in maker mode only, the register page; a
 // picture of what the shown tab configures and "Close", which hides it. It owns the chip channels
 // that every page's chip actions run on, and offers to read the sensors' configuration once per
 // connection.
 #pragma once
 
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 #include <array>
@@ -17,6 +19,9 @@
 #include "SarnixApp/controls/dialog_ex.h"
 
 class CChipChannel;
+class CConfigPageExpertMorvaDlg;
+class CConfigPageExpertTalqDlg;
+class CConfigPageKelvorDlg;
 class CConfigPageSensorMorvaDlg;
 class CConfigPageSensorTalqDlg;
 class CConfigPageStreamingDlg;
@@ -27,16 +32,18 @@ class CConfigDlg : public CDialogEx {
   Q_OBJECT
 
  public:
-  static constexpr int kDefaultWidth = 700;
-  static constexpr int kDefaultHeight = 580;
+  static constexpr int kDefaultWidth = 960;  // room for the expert pages' four columns
+  static constexpr int kDefaultHeight = 640;
 
   explicit CConfigDlg(ConfigContext context, QWidget* parent = nullptr);
   ~CConfigDlg() override;
 
-  // Hint 0: every page refreshes; hint 1 also makes the read offer; hint 2 (maker mode) shows or
-  // hides the maker buttons.
+  // Hint 0: every page refreshes; hint 1 also makes the read offer; hint 2 (maker mode) adds or
+  // removes the register page's tab and shows or hides the maker buttons.
   void OnDocUpdate(CDocUpdateTarget* sender, int hint, void* hintObject) override;
 
+  // Selects the page's tab; an expert page is swapped in on its chip's tab. The register page
+  // can be shown only while its tab is there.
   void ShowPage(ConfigPage page);
   ConfigPage CurrentPage() const;
 
@@ -45,6 +52,9 @@ class CConfigDlg : public CDialogEx {
   QTabWidget& Tabs() { return *tabs_; }
   CConfigPageSensorMorvaDlg& MorvaPage() { return *morva_; }
   CConfigPageSensorTalqDlg& TaliqPage() { return *taliq_; }
+  CConfigPageExpertMorvaDlg& MorvaExpertPage() { return *morvaExpert_; }
+  CConfigPageExpertTalqDlg& TaliqExpertPage() { return *taliqExpert_; }
+  CConfigPageKelvorDlg& RegisterPage() { return *register_; }
   CConfigPageSWParamDlg& SoftwarePage() { return *software_; }
   CConfigPageStreamingDlg& StreamingPage() { return *streaming_; }
 
@@ -57,6 +67,9 @@ class CConfigDlg : public CDialogEx {
 
  private:
   void RefreshPages();
+  void UpdateRegisterTab();
+  // Shows the sensor or the expert page of a chip's tab.
+  void SwapChipPage(QStackedWidget& tab, QWidget& page);
   void OnTabChanged(int index);
   void AskReadOffer(std::function<void(bool yes)> answered);
   void StartOfferedRead(int channel);
@@ -68,8 +81,14 @@ class CConfigDlg : public CDialogEx {
   QTabWidget* tabs_ = nullptr;
   CStaticPlus* picture_ = nullptr;
   QPushButton* close_ = nullptr;
+  QStackedWidget* morvaTab_ = nullptr;
+  QStackedWidget* taliqTab_ = nullptr;
   CConfigPageSensorMorvaDlg* morva_ = nullptr;
+  CConfigPageExpertMorvaDlg* morvaExpert_ = nullptr;
   CConfigPageSensorTalqDlg* taliq_ = nullptr;
+  CConfigPageExpertTalqDlg* taliqExpert_ = nullptr;
+  // Lives with the dialog; only its tab comes and goes with maker mode.
+  CConfigPageKelvorDlg* register_ = nullptr;
   CConfigPageSWParamDlg* software_ = nullptr;
   CConfigPageStreamingDlg* streaming_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "SarnixApp/config/eeprom_actions.h"
 
+#include <algorithm>
 #include <span>
 
 #include "SarnixApp/device/field_codecs.h"
@@ -49,15 +50,19 @@ bool EepromResult::Failed() const {
   }
 }
 
-EepromResult ProgramSensorPart(CTalqModell& model, const SensorImagePart& part, const ChipConfigImage& document,
+EepromResult ProgramSensorPart(CTalqModell& model, const ImagePart& part, const ChipConfigImage& document,
                                const CChipChannel::Progress& progress) {
   constexpr int kSteps = 3;
   const std::uint8_t marker = chip::eeprom::kIdProgrammed;
-  d2xx::Status status = model.WriteEepromBytes(part.Channel, chip::eeprom::kIdAddress, std::span(&marker, 1));
+  d2xx::Status status = d2xx::kOk;
+  // The model's whole-image programming writes the marker itself.
+  if (!part.WholeImage()) status = model.WriteEepromBytes(part.Channel, chip::eeprom::kIdAddress, std::span(&marker, 1));
   if (status != d2xx::kOk) return Failure(EepromOutcome::ProgramFailed, model, part.Channel, status);
   progress(1, kSteps);
-  status = model.WriteEepromBytes(part.Channel, chip::eeprom::kImageAddress,
-                                  std::span(document.Bytes).first(part.Count));
+  // A whole image goes in the pieces the model programs it in, each its own write series.
+  status = part.WholeImage() ? model.ProgramEepromImage(part.Channel, document)
+                             : model.WriteEepromBytes(part.Channel, chip::eeprom::kImageAddress,
+                                                      std::span(document.Bytes).first(part.Count));
   if (status != d2xx::kOk) return Failure(EepromOutcome::ProgramFailed, model, part.Channel, status);
   progress(2, kSteps);
   status = WriteSensorRegister(model, part, document);
@@ -66,7 +71,7 @@ EepromResult ProgramSensorPart(CTalqModell& model, const SensorImagePart& part, 
   return Outcome(EepromOutcome::Programmed);
 }
 
-EepromResult VerifySensorPart(CTalqModell& model, const SensorImagePart& part, const ChipConfigImage& document,
+EepromResult VerifySensorPart(CTalqModell& model, const ImagePart& part, const ChipConfigImage& document,
                               const CChipChannel::Progress& progress) {
   constexpr int kSteps = 2;
   bool stored = false;
@@ -74,15 +79,28 @@ EepromResult VerifySensorPart(CTalqModell& model, const SensorImagePart& part, c
   if (status != d2xx::kOk) return Failure(EepromOutcome::ReadFailed, model, part.Channel, status);
   if (!stored) return Outcome(EepromOutcome::NothingStored);
   progress(1, kSteps);
-  std::array<std::uint8_t, 4> bytes{};
-  const auto eeprom = std::span(bytes).first(part.Count);
-  status = model.ReadEepromBytes(part.Channel, chip::eeprom::kImageAddress, eeprom);
+  ChipConfigImage onEeprom;
+  status = model.ReadEepromBytes(part.Channel, chip::eeprom::kImageAddress, std::span(onEeprom.Bytes).first(part.Count));
   if (status != d2xx::kOk) return Failure(EepromOutcome::ReadFailed, model, part.Channel, status);
   progress(kSteps, kSteps);
   EepromResult result;
-  result.EepromValue = PartValue(eeprom);
-  result.DocumentValue = PartValue(std::span(document.Bytes).first(part.Count));
-  result.Outcome = result.EepromValue == result.DocumentValue ? EepromOutcome::Verified : EepromOutcome::Differs;
+  const auto eeprom = std::span(onEeprom.Bytes).first(part.VerifiedCount);
+  const auto program = std::span(document.Bytes).first(part.VerifiedCount);
+  if (std::equal(eeprom.begin(), eeprom.end(), program.begin())) {
+    result.Outcome = EepromOutcome::Verified;
+    return result;
+  }
+  result.Outcome = EepromOutcome::Differs;
+  if (!part.WholeImage()) {
+    result.EepromValue = PartValue(eeprom);
+    result.DocumentValue = PartValue(program);
+    return result;
+  }
+  std::size_t half = 0;
+  while (onEeprom.Half(half) == document.Half(half)) ++half;
+  result.EepromValue = onEeprom.Half(half);
+  result.DocumentValue = document.Half(half);
+  result.DifferingHalf = chip::ImageHalfName(part.Channel == 0 ? chip::Chip::Taliq : chip::Chip::Morva, half);
   return result;
 }
 
@@ -101,16 +119,28 @@ EepromResult ReadStoredImage(CTalqModell& model, int channel, const CChipChannel
   return result;
 }
 
-d2xx::Status WriteSensorRegister(CTalqModell& model, const SensorImagePart& part, const ChipConfigImage& document) {
+d2xx::Status WriteSensorRegister(CTalqModell& model, const ImagePart& part, const ChipConfigImage& document) {
   if (part.Count == 2) return model.WriteRegister16(part.Channel, chip::reg::kCfg1, document.Half(0));
-  std::uint32_t onChip = 0;
-  const d2xx::Status status = model.ReadRegister32(part.Channel, chip::reg::kCfg1, onChip);
-  if (status != d2xx::kOk) return status;
-  return model.WriteRegister32(part.Channel, chip::reg::kCfg1,
-                               chip::WithChipCalRun(document.Word(chip::kImageCfg1), onChip));
+  ChipConfigImage written = document;
+  if (part.Channel == 1) {
+    std::uint32_t onChip = 0;
+    const d2xx::Status status = model.ReadRegister32(part.Channel, chip::reg::kCfg1, onChip);
+    if (status != d2xx::kOk) return status;
+    written.SetWord(chip::kImageCfg1, chip::WithChipCalRun(document.Word(chip::kImageCfg1), onChip));
+  }
+  if (part.WholeImage()) return model.WriteConfigRegisters(part.Channel, written);
+  return model.WriteRegister32(part.Channel, chip::reg::kCfg1, written.Word(chip::kImageCfg1));
 }
 
-bool AdoptReadImage(ChipConfigImage& document, const ChipConfigImage& read, const SensorImagePart& part) {
+d2xx::Status ReadPartRegisters(CTalqModell& model, const ImagePart& part, ChipConfigImage& image) {
+  if (part.WholeImage()) return model.ReadConfigRegisters(part.Channel, image);
+  std::uint32_t cfg1 = 0;
+  const d2xx::Status status = model.ReadRegister32(part.Channel, chip::reg::kCfg1, cfg1);
+  if (status == d2xx::kOk) image.SetWord(chip::kImageCfg1, cfg1);
+  return status;
+}
+
+bool AdoptReadImage(ChipConfigImage& document, const ChipConfigImage& read, const ImagePart& part) {
   for (std::size_t half = 0; half < part.ComparedHalves; ++half) {
     if (read.Half(half) != document.Half(half)) {
       document = read;
@@ -120,7 +150,7 @@ bool AdoptReadImage(ChipConfigImage& document, const ChipConfigImage& read, cons
   return false;
 }
 
-QString EepromResultText(const EepromResult& result, const SensorImagePart& part) {
+QString EepromResultText(const EepromResult& result, const ImagePart& part) {
   QString text;
   switch (result.Outcome) {
     case EepromOutcome::Programmed: text = StringTableText(ids::kEepromProgrammed); break;
@@ -128,8 +158,9 @@ QString EepromResultText(const EepromResult& result, const SensorImagePart& part
     case EepromOutcome::RegisterWriteFailed: text = StringTableText(ids::kEepromProgrammedRegisterFailed); break;
     case EepromOutcome::Verified: text = StringTableText(ids::kEepromVerified); break;
     case EepromOutcome::Differs: {
-      const int digits = 2 * part.Count;
-      text = StringTableText(ids::kEepromDiffers) + QLatin1Char('\n') +
+      const int digits = part.WholeImage() ? 4 : 2 * part.Count;
+      const QString where = result.DifferingHalf.empty() ? QString() : QString::fromStdString(result.DifferingHalf) + QStringLiteral(": ");
+      text = StringTableText(ids::kEepromDiffers) + QLatin1Char('\n') + where +
              QString::asprintf(qPrintable(StringTableText(ids::kEepromDifference)), digits, result.EepromValue,
                                digits, result.DocumentValue);
       break;

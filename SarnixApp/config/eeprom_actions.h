@@ -14,15 +14,21 @@
 #include "SarnixApp/config/chip_channel.h"
 #include "SarnixApp/device/talq_modell.h"
 
-// The part of the configuration image a sensor page programs and verifies: the first `Count`
-// bytes of the image, with the register written afterwards.
-struct SensorImagePart {
+// The part of the configuration image a page programs and verifies: the first `Count` bytes of
+// the image, with the matching registers written afterwards. The expert pages take the whole
+// image; the Taliq's verifies all but its last, unnamed half.
+struct ImagePart {
   int Channel;
-  std::uint8_t Count;    // 2: the Taliq's CFG1_L, 4: the Morva module's whole CFG1
+  std::uint8_t Count;    // 2: the Taliq's CFG1_L, 4: the Morva module's whole CFG1, 20: the whole image
   std::size_t ComparedHalves;  // halves of a read image that decide whether the document changes
+  std::uint8_t VerifiedCount;  // bytes Verify compares
+
+  bool WholeImage() const { return Count == chip::ChipConfigImage::kSize; }
 };
-inline constexpr SensorImagePart kTaliqSensorPart{0, 2, 9};
-inline constexpr SensorImagePart kMorvaSensorPart{1, 4, 10};
+inline constexpr ImagePart kTaliqSensorPart{0, 2, 9, 2};
+inline constexpr ImagePart kMorvaSensorPart{1, 4, 10, 4};
+inline constexpr ImagePart kTaliqExpertPart{0, 20, 9, 18};
+inline constexpr ImagePart kMorvaExpertPart{1, 20, 10, 20};
 
 enum class EepromOutcome {
   Programmed,
@@ -38,29 +44,35 @@ enum class EepromOutcome {
 struct EepromResult {
   EepromOutcome Outcome = EepromOutcome::ReadFailed;
   std::string Error;                 // the bridge's text of the failing status
-  std::uint32_t EepromValue = 0;     // Differs: what the EEPROM holds
-  std::uint32_t DocumentValue = 0;   // Differs: what the document holds
+  std::uint32_t EepromValue = 0;     // Differs: what the EEPROM holds (of a whole image: the first
+  std::uint32_t DocumentValue = 0;   // differing half), and what the document holds there
+  std::string DifferingHalf;         // Differs in a whole image: that half's name
   chip::ChipConfigImage Image;       // Read: the whole image
 
   bool Failed() const;
 };
 
-// Marker byte, the part's bytes, then the register; stops at the first failure.
-EepromResult ProgramSensorPart(CTalqModell& model, const SensorImagePart& part, const chip::ChipConfigImage& document,
+// Marker byte, the part's bytes, then the registers; stops at the first failure.
+EepromResult ProgramSensorPart(CTalqModell& model, const ImagePart& part, const chip::ChipConfigImage& document,
                                const CChipChannel::Progress& progress);
 // Compares the EEPROM's bytes of the part with the document's.
-EepromResult VerifySensorPart(CTalqModell& model, const SensorImagePart& part, const chip::ChipConfigImage& document,
+EepromResult VerifySensorPart(CTalqModell& model, const ImagePart& part, const chip::ChipConfigImage& document,
                               const CChipChannel::Progress& progress);
 // The whole configuration image, once the marker byte says one is stored.
 EepromResult ReadStoredImage(CTalqModell& model, int channel, const CChipChannel::Progress& progress);
 
-// "Write Reg." of a sensor page: the Taliq's CFG1_L (16 bits), or the Morva module's CFG1 with
-// the chip's own CALRUN bit, so the write neither starts nor stops a calibration.
-d2xx::Status WriteSensorRegister(CTalqModell& model, const SensorImagePart& part, const chip::ChipConfigImage& document);
+// "Write Reg.": the Taliq's CFG1_L (16 bits), the Morva module's CFG1, or all five configuration
+// registers; the Morva module's CFG1 always with the chip's own CALRUN bit, so the write neither
+// starts nor stops a calibration.
+d2xx::Status WriteSensorRegister(CTalqModell& model, const ImagePart& part, const chip::ChipConfigImage& document);
+
+// "Read Reg." into `image`: CFG1 alone, or all five registers for a whole-image part; `image`
+// keeps what was not read.
+d2xx::Status ReadPartRegisters(CTalqModell& model, const ImagePart& part, chip::ChipConfigImage& image);
 
 // Takes a read image into the document when any of the part's compared halves differs; returns
 // whether the document changed.
-bool AdoptReadImage(chip::ChipConfigImage& document, const chip::ChipConfigImage& read, const SensorImagePart& part);
+bool AdoptReadImage(chip::ChipConfigImage& document, const chip::ChipConfigImage& read, const ImagePart& part);
 
 // The message a page shows for the result; the bridge's error text on a second line.
-QString EepromResultText(const EepromResult& result, const SensorImagePart& part);
+QString EepromResultText(const EepromResult& result, const ImagePart& part);

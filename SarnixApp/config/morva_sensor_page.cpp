@@ -47,7 +47,7 @@ const QString kNoTemperature = QStringLiteral("-");
 
 CConfigPageSensorMorvaDlg::CConfigPageSensorMorvaDlg(ConfigContext& context, CChipChannel& channel, QWidget* parent)
     : QWidget(parent), context_(context), channel_(channel) {
-  actions_ = new CSensorActions(context, channel, kMorvaSensorPart, &DocumentData::MorvaConfig, this);
+  actions_ = new CSensorActions(context, channel, kMorvaSensorPart, &DocumentData::MorvaConfig, QStringLiteral("  Expert"), this);
   connect(actions_, &CSensorActions::DocumentChanged, this, &CConfigPageSensorMorvaDlg::UpdateFromDocument);
   connect(&channel_, &CChipChannel::BusyChanged, this, &CConfigPageSensorMorvaDlg::UpdateEnabling);
 

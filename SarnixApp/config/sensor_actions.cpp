@@ -10,8 +10,9 @@
 #include "SarnixApp/controls/text_progress_ctrl.h"
 #include "SarnixApp/res/string_table.h"
 
-CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, const SensorImagePart& part,
-                               chip::ChipConfigImage DocumentData::*image, QWidget* parent)
+CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, const ImagePart& part,
+                               chip::ChipConfigImage DocumentData::*image, const QString& switchText,
+                               QWidget* parent)
     : QWidget(parent), context_(context), channel_(channel), part_(part), image_(image) {
   const auto button = [this](const QString& text, const QString& name) {
     auto* created = new QPushButton(text, this);
@@ -24,8 +25,7 @@ CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, co
   verify_ = button(QStringLiteral("&Verify"), QStringLiteral("verify"));
   read_ = button(QStringLiteral("&Read"), QStringLiteral("read"));
   writeReg_ = button(QStringLiteral("Write Reg."), QStringLiteral("writeReg"));
-  expert_ = button(QStringLiteral("  Expert"), QStringLiteral("expert"));
-  expert_->setEnabled(false);  // the expert pages are not there yet
+  switch_ = button(switchText, QStringLiteral("switchPage"));
   progress_ = new CTextProgressCtrl(this);
   progress_->setFixedHeight(progress_->fontMetrics().height() + 6);
   progress_->SetShowPercent(false);  // a percentage only while an action runs
@@ -37,7 +37,7 @@ CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, co
   auto* buttons = new QHBoxLayout;
   for (QPushButton* each : {readReg_, program_, verify_, read_, writeReg_}) buttons->addWidget(each);
   buttons->addStretch();
-  buttons->addWidget(expert_);
+  buttons->addWidget(switch_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(buttons);
@@ -49,7 +49,7 @@ CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, co
   connect(verify_, &QPushButton::clicked, this, &CSensorActions::Verify);
   connect(read_, &QPushButton::clicked, this, [this] { StartEepromRead(true); });
   connect(writeReg_, &QPushButton::clicked, this, &CSensorActions::WriteRegister);
-  connect(expert_, &QPushButton::clicked, this, &CSensorActions::ExpertRequested);
+  connect(switch_, &QPushButton::clicked, this, &CSensorActions::SwitchRequested);
   connect(&channel_, &CChipChannel::BusyChanged, this, [this](bool busy) {
     progress_->SetShowPercent(busy);
     UpdateEnabling();
@@ -93,7 +93,7 @@ void CSensorActions::Report(bool failed, const QString& text, bool messageBox) {
 
 void CSensorActions::Program() {
   CTalqModell& model = context_.model;
-  const SensorImagePart part = part_;
+  const ImagePart part = part_;
   const chip::ChipConfigImage image = Image();
   RunEeprom([&model, part, image](const auto& progress) { return ProgramSensorPart(model, part, image, progress); },
             [this](const EepromResult& result) { Report(result.Failed(), EepromResultText(result, part_)); });
@@ -101,7 +101,7 @@ void CSensorActions::Program() {
 
 void CSensorActions::Verify() {
   CTalqModell& model = context_.model;
-  const SensorImagePart part = part_;
+  const ImagePart part = part_;
   const chip::ChipConfigImage image = Image();
   RunEeprom([&model, part, image](const auto& progress) { return VerifySensorPart(model, part, image, progress); },
             [this](const EepromResult& result) {
@@ -135,25 +135,32 @@ void CSensorActions::ReadFinished(const EepromResult& result, bool messages) {
 }
 
 void CSensorActions::ReadRegister() {
+  if (!Access().Ready()) return;
   CTalqModell& model = context_.model;
-  const int channel = part_.Channel;
+  const ImagePart part = part_;
   struct Read {
     d2xx::Status status = d2xx::kOk;
-    std::uint32_t value = 0;
+    chip::ChipConfigImage image;
   };
   auto read = std::make_shared<Read>();
-  if (!Access().Ready()) return;
   channel_.Run(
-      this, [&model, channel, read](const auto&) { read->status = model.ReadRegister32(channel, chip::reg::kCfg1, read->value); },
+      this, [&model, part, read](const auto&) { read->status = ReadPartRegisters(model, part, read->image); },
       [this, read] {
         if (read->status != d2xx::kOk) {
-          Report(true, StringTableText(ids::kRegisterReadFailed));
+          Report(true, StringTableText(ids::kRegisterReadFailed) + QLatin1Char('\n') +
+                           QString::fromStdString(context_.model.ErrorText(part_.Channel, read->status)));
           return;
         }
         result_->clear();
         chip::ChipConfigImage& image = Image();
-        if (image.Word(chip::kImageCfg1) == read->value) return;
-        image.SetWord(chip::kImageCfg1, read->value);
+        chip::ChipConfigImage updated = image;  // what was not read stays as the document has it now
+        if (part_.WholeImage()) {
+          updated = read->image;
+        } else {
+          updated.SetWord(chip::kImageCfg1, read->image.Word(chip::kImageCfg1));
+        }
+        if (image == updated) return;
+        image = updated;
         context_.document.SetModifiedFlag();
         emit DocumentChanged();
       });
@@ -162,7 +169,7 @@ void CSensorActions::ReadRegister() {
 void CSensorActions::WriteRegister() {
   if (!Access().Ready()) return;
   CTalqModell& model = context_.model;
-  const SensorImagePart part = part_;
+  const ImagePart part = part_;
   const chip::ChipConfigImage image = Image();
   auto status = std::make_shared<d2xx::Status>(d2xx::kOk);
   channel_.Run(

@@ -1,5 +1,5 @@
-// The chip buttons of a sensor page ("Read Reg.", "Program", "Verify", "Read", "Write Reg.",
-// "  Expert") with the progress of the running action and its result. Every action runs on the
+// The chip buttons of a sensor or expert page ("Read Reg.", "Program", "Verify", "Read",
+// "Write Reg.", and "  Expert" or "Sensor" to swap the pages of the tab) with the progress of the running action and its result. Every action runs on the
 // channel's worker, so the window stays responsive and no other action on the same chip can
 // start meanwhile; the document changes only after a successful read, on this thread.
 #pragma once
@@ -20,9 +20,10 @@ class CSensorActions : public QWidget {
   Q_OBJECT
 
  public:
-  // `image` is the document's configuration image of the page's chip.
-  CSensorActions(ConfigContext& context, CChipChannel& channel, const SensorImagePart& part,
-                 chip::ChipConfigImage DocumentData::*image, QWidget* parent = nullptr);
+  // `image` is the document's configuration image of the page's chip; `switchText` the text of
+  // the button that swaps to the other page of the tab.
+  CSensorActions(ConfigContext& context, CChipChannel& channel, const ImagePart& part,
+                 chip::ChipConfigImage DocumentData::*image, const QString& switchText, QWidget* parent = nullptr);
 
   ChipAccess Access() const;
   // Shows the maker-mode buttons and enables what the channel allows now.
@@ -41,7 +42,7 @@ class CSensorActions : public QWidget {
   QPushButton& VerifyButton() { return *verify_; }
   QPushButton& ReadButton() { return *read_; }
   QPushButton& WriteRegButton() { return *writeReg_; }
-  QPushButton& ExpertButton() { return *expert_; }
+  QPushButton& SwitchButton() { return *switch_; }
   CTextProgressCtrl& Progress() { return *progress_; }
   // The last result, as shown under the buttons.
   QString ResultText() const { return result_->text(); }
@@ -49,7 +50,7 @@ class CSensorActions : public QWidget {
  signals:
   // A read changed the document's image.
   void DocumentChanged();
-  void ExpertRequested();
+  void SwitchRequested();
 
  private:
   chip::ChipConfigImage& Image() const;
@@ -61,14 +62,14 @@ class CSensorActions : public QWidget {
 
   ConfigContext& context_;
   CChipChannel& channel_;
-  const SensorImagePart part_;
+  const ImagePart part_;
   chip::ChipConfigImage DocumentData::*const image_;
   QPushButton* readReg_;
   QPushButton* program_;
   QPushButton* verify_;
   QPushButton* read_;
   QPushButton* writeReg_;
-  QPushButton* expert_;
+  QPushButton* switch_;
   CTextProgressCtrl* progress_;
   QLabel* result_;
 };

@@ -51,7 +51,7 @@ CConfigPageSensorTalqDlg::CConfigPageSensorTalqDlg(ConfigContext& context, CChip
   List(TaliqSensorField::Mode).addItems(Texts(chip::kModeSensorNames));
   List(TaliqSensorField::Gain).addItems(Texts(chip::kTalqGainSensorNames));
 
-  actions_ = new CSensorActions(context, channel, kTaliqSensorPart, &DocumentData::TalqConfig, this);
+  actions_ = new CSensorActions(context, channel, kTaliqSensorPart, &DocumentData::TalqConfig, QStringLiteral("  Expert"), this);
   connect(actions_, &CSensorActions::DocumentChanged, this, &CConfigPageSensorTalqDlg::UpdateFromDocument);
 
   auto* layout = new QVBoxLayout(this);

@@ -439,6 +439,7 @@ QWidget* CMainFrame::CommandDialog(int id) const {
 }
 
 void CMainFrame::OpenDialog(const OpenableDialog& dialog) {
+  if (dialog.MakerMode && !app_.MakerMode()) ToggleMakerMode();
   Command(dialog.Command)->trigger();
   if (dialog.Page) configDlg_->ShowPage(*dialog.Page);
 }

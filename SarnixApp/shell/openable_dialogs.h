@@ -15,6 +15,7 @@ struct OpenableDialog {
   std::string_view Name;
   int Command;
   std::optional<ConfigPage> Page = std::nullopt;  // none: the page the dialog shows anyway
+  bool MakerMode = false;  // the page exists only in maker mode, which the run switches on
 };
 
 inline constexpr std::array kOpenableDialogs = std::to_array<OpenableDialog>({
@@ -27,6 +28,9 @@ inline constexpr std::array kOpenableDialogs = std::to_array<OpenableDialog>({
     {"configuration:streaming", cmd::kConfiguration, ConfigPage::Streaming},
     {"configuration:taliq", cmd::kConfiguration, ConfigPage::TaliqSensor},
     {"configuration:morva", cmd::kConfiguration, ConfigPage::MorvaSensor},
+    {"configuration:taliq-expert", cmd::kConfiguration, ConfigPage::TaliqExpert},
+    {"configuration:morva-expert", cmd::kConfiguration, ConfigPage::MorvaExpert},
+    {"configuration:register", cmd::kConfiguration, ConfigPage::Register, true},
     {"debug-window", cmd::kOpenDebugWindow},
     {"about", cmd::kAppAbout},
 });

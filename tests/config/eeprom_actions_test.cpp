@@ -1,4 +1,4 @@
-// The sensor pages' EEPROM and register work against the emulated chips: program, verify and read
+// The chip pages' EEPROM and register work against the emulated chips: program, verify and read
 // of both chips, a verify that finds a difference, a blank EEPROM, an adapter pulled out while
 // programming, and the calibration bit a register write leaves to the chip.
 #include "SarnixApp/config/eeprom_actions.h"
@@ -15,7 +15,7 @@ using chip::ChipConfigImage;
 const CChipChannel::Progress kNoProgress = [](int, int) {};
 
 struct PartCase {
-  SensorImagePart part;
+  ImagePart part;
   std::uint32_t cfg1;  // a value other than the factory's
 };
 
@@ -52,8 +52,12 @@ TEST_P(EepromActionsTest, ProgramVerifyAndReadGoThroughTheChipsEeprom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothChips, EepromActionsTest,
-                         ::testing::Values(PartCase{kTaliqSensorPart, 0x3F77104B}, PartCase{kMorvaSensorPart, 0x0700A000}),
-                         [](const auto& info) { return info.param.part.Channel == 0 ? "Taliq" : "Morva"; });
+                         ::testing::Values(PartCase{kTaliqSensorPart, 0x3F77104B}, PartCase{kMorvaSensorPart, 0x0700A000},
+                                           PartCase{kTaliqExpertPart, 0x3F77104B}, PartCase{kMorvaExpertPart, 0x0700A000}),
+                         [](const auto& info) {
+                           return std::string(info.param.part.Channel == 0 ? "Taliq" : "Morva") +
+                                  (info.param.part.WholeImage() ? "WholeImage" : "Sensor");
+                         });
 
 class EepromFailureTest : public ConfigFixture {};
 
@@ -72,13 +76,29 @@ TEST_F(EepromFailureTest, AVerifyAgainstAChangedDocumentReportsBothValues) {
   EXPECT_TRUE(text.contains(QStringLiteral("0x1048")) && text.contains(QStringLiteral("0x104B"))) << text.toStdString();
 }
 
+TEST_F(EepromFailureTest, TheTaliqsWholeImageVerifiesAllItShows) {
+  Start();
+  ChipConfigImage document = ChipConfigImage::FromWords(0x3F771048, 0x0B000000, 0x04000400, 0, 0x00001234);
+  ASSERT_EQ(ProgramSensorPart(*model_, kTaliqExpertPart, document, kNoProgress).Outcome, EepromOutcome::Programmed);
+  std::uint32_t onChip = 0;
+  ASSERT_EQ(model_->ReadRegister32(0, chip::reg::kRsv, onChip), d2xx::kOk);
+  EXPECT_EQ(onChip, 0x00001234u) << "all five registers follow";
+  document.SetHalf(9, 0xBEEF);  // carried along, never shown
+  EXPECT_EQ(VerifySensorPart(*model_, kTaliqExpertPart, document, kNoProgress).Outcome, EepromOutcome::Verified);
+  document.SetHalf(8, 0x4321);
+  const EepromResult result = VerifySensorPart(*model_, kTaliqExpertPart, document, kNoProgress);
+  ASSERT_EQ(result.Outcome, EepromOutcome::Differs);
+  const QString text = EepromResultText(result, kTaliqExpertPart);
+  EXPECT_TRUE(text.contains(QStringLiteral("PHASE/RSV: EEPROM: 0x1234   program: 0x4321"))) << text.toStdString();
+}
+
 TEST_F(EepromFailureTest, ABlankEepromHoldsNoConfiguration) {
   Start("[adapter]\n[channel A]\nchip = taliq\neeprom.0 = FF\n[channel B]\nchip = morva\neeprom.0 = 00\n");
   for (int channel : {0, 1}) {
     const EepromResult read = ReadStoredImage(*model_, channel, kNoProgress);
     EXPECT_EQ(read.Outcome, EepromOutcome::NothingStored) << channel;
     EXPECT_TRUE(read.Failed());
-    const SensorImagePart& part = channel == 0 ? kTaliqSensorPart : kMorvaSensorPart;
+    const ImagePart& part = channel == 0 ? kTaliqSensorPart : kMorvaSensorPart;
     EXPECT_EQ(VerifySensorPart(*model_, part, chip::defaults::kTalqConfig, kNoProgress).Outcome,
               EepromOutcome::NothingStored);
   }
@@ -103,10 +123,12 @@ TEST_F(EepromFailureTest, TheRegisterWriteLeavesARunningCalibrationRunning) {
   ASSERT_EQ(model_->WriteRegister8(1, chip::kCalRunToggleAddress, chip::CalRunByte(0, true)), d2xx::kOk);
   ChipConfigImage document = chip::defaults::kMorvaConfig;
   document.SetWord(chip::kImageCfg1, 0x0700A000);  // read while no calibration ran: CALRUN clear
-  ASSERT_EQ(WriteSensorRegister(*model_, kMorvaSensorPart, document), d2xx::kOk);
-  std::uint32_t onChip = 0;
-  ASSERT_EQ(model_->ReadRegister32(1, chip::reg::kCfg1, onChip), d2xx::kOk);
-  EXPECT_EQ(onChip, 0x8700A000u);
+  for (const ImagePart& part : {kMorvaSensorPart, kMorvaExpertPart}) {
+    ASSERT_EQ(WriteSensorRegister(*model_, part, document), d2xx::kOk);
+    std::uint32_t onChip = 0;
+    ASSERT_EQ(model_->ReadRegister32(1, chip::reg::kCfg1, onChip), d2xx::kOk);
+    EXPECT_EQ(onChip, 0x8700A000u) << "whole image: " << part.WholeImage();
+  }
 }
 
 }  // namespace

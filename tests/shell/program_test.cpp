@@ -83,6 +83,12 @@ TEST_F(ProgramTest, AConfigurationPageIsSavedUnderItsName) {
   EXPECT_EQ(ProfileValue("Options/ConfigDlgShowCmd"), "1") << "open at the end";
 }
 
+TEST_F(ProgramTest, TheRegisterPageOpensInMakerModeAndTheProgramEndsInOrder) {
+  ASSERT_TRUE(Run({"--simulate", "--open", "configuration:register", "--screenshot", Path("shot.png")}));
+  EXPECT_EQ(program_.exitCode(), 0) << program_.readAllStandardError().toStdString();
+  EXPECT_GE(QImage(Path("shot.configuration-register.png")).width(), 600) << "the tab exists only in maker mode";
+}
+
 TEST_F(ProgramTest, ATerminationSignalEndsTheProgramInOrder) {
   program_.setArguments({"--simulate", "--trace", Path("bus.txt")});
   program_.start();
