@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -461,24 +462,13 @@ TEST_F(MonitorTest, WithoutADocumentNamedTheMostRecentOneIsOpenedIfItStillExists
 
 TEST_F(MonitorTest, TheAboutBoxClosesWhenTheAdapterSelectionAsksForIt) {
   Start();
-  bool shown = false;
-  QTimer::singleShot(0, &Frame(), [&] {
-    auto* box = Frame().findChild<CAboutDlg*>();
-    shown = box != nullptr && box->isVisible();
-    Frame().Messages().Send(msg::kCloseAboutDlg);
-  });
-  // The fallback ends the box should the message not, so a fault fails instead of hanging.
-  QTimer fallback;
-  fallback.setSingleShot(true);
-  bool fellBack = false;
-  QObject::connect(&fallback, &QTimer::timeout, [&] {
-    fellBack = true;
-    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
-  });
-  fallback.start(5000);
   Frame().Command(cmd::kAppAbout)->trigger();
-  EXPECT_TRUE(shown);
-  EXPECT_FALSE(fellBack);
+  const QPointer<CAboutDlg> box = Frame().findChild<CAboutDlg*>();
+  ASSERT_TRUE(box != nullptr && box->isVisible());
+  EXPECT_TRUE(box->isModal());
+  // The frame's device timers go on while the box is open: nothing waits for it in a nested loop.
+  Frame().Messages().Send(msg::kCloseAboutDlg);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box == nullptr || !box->isVisible(); }, 5000));
 }
 
 TEST_F(MonitorTest, TheThemeChoiceIsKeptForTheNextStart) {
