@@ -4,24 +4,16 @@
 #include <cstring>
 
 #include "sim_fixture.h"
+#include "tests/support/device_list.h"
 
 namespace sim::testing {
 namespace {
 
 using ScenarioTest = SimulatorTest;
 
-std::vector<d2xx::DeviceInfoRecord> DeviceList() {
-  std::uint32_t count = 0;
-  EXPECT_EQ(d2xx::CreateDeviceInfoList(&count), d2xx::kOk);
-  std::vector<d2xx::DeviceInfoRecord> records(count);
-  EXPECT_EQ(d2xx::GetDeviceInfoList(records.data(), &count), d2xx::kOk);
-  records.resize(count);
-  return records;
-}
-
 TEST_F(ScenarioTest, DefaultAdapterListsTwoHighSpeedChannels) {
   Start();
-  const auto records = DeviceList();
+  const auto records = ListedChannels();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_STREQ(records[0].SerialNumber, "SX240001A");
   EXPECT_STREQ(records[1].SerialNumber, "SX240001B");
@@ -53,7 +45,7 @@ serial = FT300
 description = USB Serial
 type = 8
 )");
-  const auto records = DeviceList();
+  const auto records = ListedChannels();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_STREQ(records[0].SerialNumber, "FT100A");
   EXPECT_STREQ(records[0].Description, "KELVOR - VORTAN A");

@@ -12,19 +12,11 @@
 #include "SarnixApp/device/talq_modell.h"
 #include "platform/d2xx/d2xx.h"
 #include "tests/usb_bench/usb_bench.h"
+#include "tests/support/device_list.h"
 
 namespace {
 
 using usb_bench::UsbBench;
-
-std::vector<d2xx::DeviceInfoRecord> ListChannels() {
-  std::uint32_t count = 0;
-  EXPECT_EQ(d2xx::CreateDeviceInfoList(&count), d2xx::kOk);
-  std::vector<d2xx::DeviceInfoRecord> records(count);
-  EXPECT_EQ(d2xx::GetDeviceInfoList(records.data(), &count), d2xx::kOk);
-  records.resize(count);
-  return records;
-}
 
 d2xx::Handle OpenChannel(std::uint32_t index) {
   d2xx::Handle handle = nullptr;
@@ -36,12 +28,12 @@ std::string DescriptionOf(const d2xx::DeviceInfoRecord& record) { return record.
 
 TEST(FtdiOverUsbList, ChannelsThisProgramHoldsKeepTheirNamesAndShowAsOpened) {
   UsbBench bench;
-  ASSERT_EQ(ListChannels().size(), 2u);
+  ASSERT_EQ(ListedChannels().size(), 2u);
   const d2xx::Handle channelA = OpenChannel(0);
   const d2xx::Handle channelB = OpenChannel(1);
 
   // The list is rebuilt while both channels are open, as on every plug event elsewhere on the bus.
-  std::vector<d2xx::DeviceInfoRecord> records = ListChannels();
+  std::vector<d2xx::DeviceInfoRecord> records = ListedChannels();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Serial(), "SX240001A");
   EXPECT_EQ(DescriptionOf(records[0]), "KELVOR - USB to SPI A");
@@ -51,7 +43,7 @@ TEST(FtdiOverUsbList, ChannelsThisProgramHoldsKeepTheirNamesAndShowAsOpened) {
   EXPECT_TRUE(records[1].Flags & d2xx::kFlagOpened);
 
   ASSERT_EQ(d2xx::Close(channelA), d2xx::kOk);
-  records = ListChannels();
+  records = ListedChannels();
   EXPECT_EQ(records[0].Serial(), "SX240001A");
   EXPECT_FALSE(records[0].Flags & d2xx::kFlagOpened) << "closed: free to open again";
   EXPECT_TRUE(records[1].Flags & d2xx::kFlagOpened);
@@ -63,7 +55,7 @@ TEST(FtdiOverUsbList, AChannelAnotherProgramHoldsIsListedWithoutNames) {
   scenario.adapters[0].channelB.inUse = true;
   UsbBench bench(scenario);
 
-  const std::vector<d2xx::DeviceInfoRecord> records = ListChannels();
+  const std::vector<d2xx::DeviceInfoRecord> records = ListedChannels();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Serial(), "SX240001A");
   EXPECT_FALSE(records[0].Flags & d2xx::kFlagOpened);
@@ -127,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(ProductStrings, FtdiOverUsbStrings, testing::ValuesIn(k
 class FtdiOverUsbBitBang : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(ListChannels().size(), 2u);
+    ASSERT_EQ(ListedChannels().size(), 2u);
     channelB_ = OpenChannel(1);
     ASSERT_EQ(d2xx::SetLatencyTimer(channelB_, 1), d2xx::kOk);
     ASSERT_EQ(d2xx::SetUsbParameters(channelB_, 4096, 4096), d2xx::kOk);
@@ -168,7 +160,7 @@ TEST(FtdiOverUsbControl, AChipThatStopsAnsweringFailsTheRequestInBoundedTime) {
   for (const bool setTimeouts : {false, true}) {
     SCOPED_TRACE(setTimeouts ? "after SetTimeouts(500, 0)" : "right after opening");
     UsbBench bench;
-    ASSERT_EQ(ListChannels().size(), 2u);
+    ASSERT_EQ(ListedChannels().size(), 2u);
     const d2xx::Handle channel = OpenChannel(0);
     if (setTimeouts) {
       ASSERT_EQ(d2xx::SetTimeouts(channel, 500, 0), d2xx::kOk);
@@ -191,7 +183,7 @@ TEST(FtdiOverUsbControl, AChipThatStopsAnsweringFailsTheRequestInBoundedTime) {
 
 TEST(FtdiOverUsbClose, ReportsAReleaseTheDeviceRefused) {
   UsbBench bench;
-  ASSERT_EQ(ListChannels().size(), 2u);
+  ASSERT_EQ(ListedChannels().size(), 2u);
   const d2xx::Handle channel = OpenChannel(0);
   bench.Device().FailNextRelease();
   EXPECT_EQ(d2xx::Close(channel), d2xx::kIoError);
@@ -222,7 +214,7 @@ TEST(FtdiOverUsbOpen, WithoutPermissionTheAdapterIsListedInUseAndTheUdevRuleName
 // yet): opening it finds it gone, which is no matter of permissions.
 TEST(FtdiOverUsbOpen, AnAdapterPulledOutAfterListingIsNotFoundAndNoUdevRuleIsBlamed) {
   UsbBench bench;
-  ASSERT_EQ(ListChannels().size(), 2u);
+  ASSERT_EQ(ListedChannels().size(), 2u);
   bench.Device().StayListedAfterUnplug(true);
   bench.Emulator().Adapter(0).Unplug();
 
