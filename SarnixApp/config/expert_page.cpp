@@ -119,6 +119,12 @@ QWidget* CExpertPage::CreateControl(const ExpertFieldInfo& field, QWidget* paren
   number->SetMaximum(field.Maximum);
   number->setFixedWidth(number->fontMetrics().horizontalAdvance(QString(NumberWidth(field) + 1, QLatin1Char('0'))) + 12);
   connect(number, &CEditReplaceInt::changed, this, [this, &field, number] { OnFieldEdited(field, number->GetValue()); });
+  connect(number, &CEditReplaceInt::limited, this, [this, &field] {
+    actions_->ShowNote(QStringLiteral("%1 takes %2 to %3: the field keeps its limit.")
+                           .arg(Text(field.Name))
+                           .arg(field.Minimum)
+                           .arg(field.Maximum));
+  });
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(2);

@@ -46,6 +46,8 @@ class CSensorActions : public QWidget {
   CTextProgressCtrl& Progress() { return *progress_; }
   // The last result, as shown under the buttons.
   QString ResultText() const { return result_->text(); }
+  // Says something about the page's fields where the results are shown.
+  void ShowNote(const QString& text) { result_->setText(text); }
 
  signals:
   // A read changed the document's image.

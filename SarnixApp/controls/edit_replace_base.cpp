@@ -117,8 +117,12 @@ void CEditReplaceBase::keyPressEvent(QKeyEvent* event) {
       Show(*entry, false);
     return;
   }
-  for (QChar character : event->text())
-    if (const std::optional<ReplaceEntry> entry = engine_.Typed(CurrentEntry(), character)) Show(*entry, true);
+  for (QChar character : event->text()) {
+    if (const std::optional<ReplaceEntry> entry = engine_.Typed(CurrentEntry(), character)) {
+      Show(*entry, true);
+      if (entry->limited) emit limited();
+    }
+  }
 }
 
 void CEditReplaceBase::focusInEvent(QFocusEvent* event) {

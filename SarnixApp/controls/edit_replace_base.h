@@ -24,6 +24,8 @@ class CEditReplaceBase : public QLineEdit {
  signals:
   // The user typed, erased, or the program set a value or text with notification.
   void changed();
+  // The user typed a number beyond the field's limits; the field shows the limit instead.
+  void limited();
 
  protected:
   CEditReplaceBase(EntryValueKind kind, QWidget* parent);

@@ -153,6 +153,7 @@ ReplaceEntry CEditReplaceEngine::Normalised(ReplaceEntry entry) const {
       text = Filled(Digits(maximum_), u'0', length);
     else if (value <= minimum_)
       text = Filled(Digits(minimum_), u'0', length);
+    entry.limited = value > maximum_ || value < minimum_;
   }
   text.truncate(width_);
 

@@ -31,6 +31,8 @@ struct ReplaceEntry {
   int end = 0;
   // Where the caret sits in a wider selection; Shift+arrows move the other side.
   bool caretAtStart = true;
+  // A number beyond the field's limits was replaced by the limit.
+  bool limited = false;
 
   bool operator==(const ReplaceEntry&) const = default;
 };

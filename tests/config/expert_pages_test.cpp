@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QTest>
 
 #include "SarnixApp/config/config_dlg.h"
 #include "SarnixApp/config/expert_page.h"
@@ -67,8 +68,12 @@ TEST_F(ExpertPagesTest, AFieldEditShowsInItsWordAndOnTheChip) {
   EXPECT_EQ(document_->Data().TalqConfig.Word(chip::kImageCfg2) >> 24, 0x0Bu);
   EXPECT_TRUE(page.PhaseText().text().contains(QStringLiteral("2.75")) ||
               page.PhaseText().text().contains(QStringLiteral("2,75")));
-  Number(page, "PHASE").SetValue(25, true);
-  EXPECT_EQ(Number(page, "PHASE").GetValue(), 20) << "typing stays within -20..20";
+  CEditReplaceInt& phase = Number(page, "PHASE");
+  phase.setFocus();
+  phase.selectAll();
+  QTest::keyClicks(&phase, QStringLiteral("25"));
+  EXPECT_EQ(phase.GetValue(), 20) << "typing stays within -20..20";
+  EXPECT_EQ(page.Actions().ResultText(), QStringLiteral("PHASE takes -20 to 20: the field keeps its limit."));
 
   EXPECT_FALSE(page.Actions().WriteRegButton().isHidden()) << "maker mode shows Write Reg.";
   page.Actions().WriteRegister();
