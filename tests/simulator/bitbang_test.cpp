@@ -130,13 +130,18 @@ TEST_F(BitBangTest, AWaitForSamplesEndsOnceTheyHaveArrivedOrAtItsTimeOut) {
   const d2xx::Handle b = OpenBitBang();
   ASSERT_EQ(d2xx::Purge(b, d2xx::kPurgeRx), d2xx::kOk);
   const Bytes stream = WordStream(0xE0, 0x00);
-  Send(b, stream);
+  // The idle pins are sampled all the time, also between the status and the write: the wait asks
+  // for a few more samples than those already queued and the word's own.
+  constexpr std::uint32_t kIdleSamplesMeanwhile = 64;
   std::uint32_t queued = 0;
-  ASSERT_EQ(d2xx::WaitForQueue(b, static_cast<std::uint32_t>(stream.size()), 500000, &queued), d2xx::kOk);
-  ASSERT_GE(queued, stream.size());
+  ASSERT_EQ(d2xx::GetQueueStatus(b, &queued), d2xx::kOk);
+  const auto wanted = static_cast<std::uint32_t>(queued + stream.size()) + kIdleSamplesMeanwhile;
+  Send(b, stream);
+  ASSERT_EQ(d2xx::WaitForQueue(b, wanted, 500000, &queued), d2xx::kOk);
+  ASSERT_GE(queued, wanted);
   const Bytes samples = Receive(b, queued);
   EXPECT_EQ(AnswersIn(samples).size(), 1u) << "the whole word is back";
-  EXPECT_NE(samples.back() & kChipSelect, 0);
+  EXPECT_NE(samples.back() & kChipSelect, 0) << "and the pins it left behind";
 
   // Outside bit-bang mode no sample comes: the wait ends at its time-out with an empty queue.
   ASSERT_EQ(d2xx::SetBitMode(b, 0xFF, d2xx::kBitModeReset), d2xx::kOk);
