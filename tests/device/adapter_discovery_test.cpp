@@ -19,13 +19,8 @@
 
 namespace {
 
+using test_support::Occurrences;
 using test_support::RunUntil;
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // What the discovery sent to the other windows.
 struct Reports {

@@ -30,6 +30,13 @@ inline bool RunUntil(const std::function<bool()>& condition, int milliseconds = 
   return true;
 }
 
+// How often `part` stands in `text`, overlapping occurrences counted.
+inline int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // Collects the debug output for as long as it lives.
 class DebugCapture {
  public:

@@ -16,13 +16,8 @@
 
 namespace {
 
+using test_support::Occurrences;
 using test_support::RunUntil;
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 sim::Scenario TwoAdapters() {
   sim::Scenario scenario = sim::Scenario::Default();
