@@ -7,7 +7,9 @@
 
 #include "SarnixApp/controls/dialog_fonts.h"
 #include "SarnixApp/res/string_table.h"
-#include "SarnixApp/scope/track_polyline.h"
+#include "SarnixApp/scope/track_columns.h"
+#include "SarnixApp/scope/track_raster.h"
+#include "SarnixApp/scope/vector_registers.h"
 #include "SarnixApp/shell/decimal_point.h"
 
 namespace {
@@ -149,12 +151,16 @@ void COnlineMessungGrafik::Update(OsziViewSource* source, const QRect& plot, boo
 
   if (settings.AccuReset != 0) {
     settings.AccuReset = 0;
-    accumulation_.reset();
-    if (!plot_.isEmpty()) {
-      accumulation_ = std::make_unique<QImage>(plot_.size(), QImage::Format_ARGB32_Premultiplied);
-      accumulation_->fill(Qt::transparent);
-    }
+    ResetAccumulation();
   }
+}
+
+void COnlineMessungGrafik::ResetAccumulation() {
+  accumulation_.reset();
+  if (plot_.isEmpty()) return;
+  accumulation_ = std::make_unique<QImage>(plot_.size() * devicePixelRatio_, QImage::Format_ARGB32_Premultiplied);
+  accumulation_->setDevicePixelRatio(devicePixelRatio_);
+  accumulation_->fill(Qt::transparent);
 }
 
 void COnlineMessungGrafik::SetupScrollBar(bool follow) {
@@ -232,20 +238,37 @@ COnlineMessungGrafik::MouseResult COnlineMessungGrafik::OnMouse(QPoint at, Qt::M
 }
 
 void COnlineMessungGrafik::Paint(QPainter& painter) {
-  if (source_ == nullptr) return;
+  if (source_ == nullptr || plot_.isEmpty()) return;
+  SetDevicePixelRatio(painter.device()->devicePixelRatio());
+  {
+    QPainter frame(&frame_);
+    PaintFrame(frame);
+  }
+  painter.drawImage(QPointF(0, 0), frame_);
+}
+
+void COnlineMessungGrafik::SetDevicePixelRatio(qreal ratio) {
+  if (ratio != devicePixelRatio_) {
+    devicePixelRatio_ = ratio;
+    if (accumulation_) ResetAccumulation();  // curves piled up at another ratio would not fit
+  }
+  if (frame_.size() != plot_.size() * ratio || frame_.devicePixelRatio() != ratio) {
+    frame_ = QImage(plot_.size() * ratio, QImage::Format_RGB32);
+    frame_.setDevicePixelRatio(ratio);
+  }
+}
+
+void COnlineMessungGrafik::PaintFrame(QPainter& painter) {
   painter.fillRect(plot_, Qt::black);
   painter.setRenderHint(QPainter::Antialiasing, antialias_);
   PaintGrid(painter);
   PaintIndicator(painter);
   if (source_->ChipReady()) {
-    painter.save();
-    painter.setClipRect(QRect(0, 0, Width(), PlotHeight()));
     if (source_->Settings().AccuActive == 0 || navigating_) {
-      PaintTracks(painter);
+      PaintTracks(frame_);
     } else {
       PaintTracksWithAccumulation(painter);
     }
-    painter.restore();
     if (cursor_ >= 0) PaintCursor(painter);
   }
   if (source_->Settings().ShowLegend != 0) PaintLegend(painter);
@@ -309,55 +332,35 @@ void COnlineMessungGrafik::PaintIndicator(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing, antialias);
 }
 
-void COnlineMessungGrafik::PaintTrack(QPainter& painter, const DatenspurPoints& points, int firstPoint,
-                                      bool asPoints, const QColor& colour) {
-  const int count = std::min(points.PointCount, static_cast<std::int32_t>(DatenspurPoints::kMaxPoints));
-  if (count - firstPoint <= 0) return;
-  if (asPoints) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    std::array<QRectF, DatenspurPoints::kMaxPoints> rects;
-    for (int i = firstPoint; i < count; ++i) rects[i - firstPoint] = QRectF(points.Points[i].X, points.Points[i].Y, 1, 1);
-    painter.drawRects(rects.data(), count - firstPoint);
-    painter.setBrush(Qt::NoBrush);
-    return;
-  }
-  std::array<QPointF, DatenspurPoints::kMaxPoints> line;
-  int length = count - firstPoint;
-  if (painter.testRenderHint(QPainter::Antialiasing)) {
-    // Through fewer points that light the same pixels: where a dense track doubles back within a
-    // pixel column, antialiased lines only blend over each other.
-    length = TrackPolyline(std::span(points.Points).subspan(firstPoint, length), line);
-  } else {
-    // Aliased, the raster's rules for a line's last pixel make a reduced line differ at some turns.
-    for (int i = firstPoint; i < count; ++i) line[i - firstPoint] = QPointF(points.Points[i].X, points.Points[i].Y);
-  }
-  painter.setPen(QPen(colour, 1));
-  painter.drawPolyline(line.data(), length);
-}
-
-void COnlineMessungGrafik::PaintTracks(QPainter& painter) const {
+void COnlineMessungGrafik::PaintTracks(QImage& image) {
   const OsziChannelSettings& settings = source_->Settings();
   const auto& current = settings.Tracks[TimeGraph() ? OsziChannelSettings::kTimeGraph : OsziChannelSettings::kXYGraph];
+  // Straight into the pixels, beside the painter that may be drawing into the same image: the
+  // painter draws at once and keeps nothing of the pixels.
+  TrackRaster raster(image, QRect(0, 0, Width(), PlotHeight()), antialias_);
+  ClearUpperVectorRegisters();
+  columnRuns_.resize(DatenspurPoints::kMaxPoints);
   for (std::size_t track = 0; track < OsziChannelSettings::kTrackCount; ++track) {
     if (current[track].Show == 0) continue;
+    const DatenspurPoints& points = (*tracks_)[track];
     // The count difference has no predecessor for its first record; the time graph's choice
     // decides in both modes.
     const int skip = settings.Tracks[OsziChannelSettings::kTimeGraph][track].ValueX == kCountDifference ? 1 : 0;
-    PaintTrack(painter, (*tracks_)[track], skip, current[track].DrawMode == DatenspurSettings::kDrawPoints,
-               TrackColour(current[track].Colour));
+    const int count = std::min(points.PointCount, static_cast<std::int32_t>(DatenspurPoints::kMaxPoints));
+    if (count - skip <= 0) continue;
+    const auto drawn = std::span(points.Points).subspan(skip, count - skip);
+    const QRgb colour = TrackColour(current[track].Colour).rgb();
+    if (current[track].DrawMode == DatenspurSettings::kDrawPoints) {
+      raster.Squares(drawn, colour);
+    } else {
+      raster.Columns(std::span(columnRuns_).first(TrackColumns(drawn, columnRuns_)), colour);
+    }
   }
 }
 
 void COnlineMessungGrafik::PaintTracksWithAccumulation(QPainter& painter) {
   if (!accumulation_) return;
-  {
-    QPainter image(accumulation_.get());
-    // Also what keeps the tracks out of the strip; without a clip the raster takes a far slower path.
-    image.setClipRect(QRect(0, 0, Width(), PlotHeight()));
-    image.setRenderHint(QPainter::Antialiasing, antialias_);
-    PaintTracks(image);
-  }
+  PaintTracks(*accumulation_);
   painter.drawImage(QPointF(0, 0), *accumulation_);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "SarnixApp/scope/oszi_view_source.h"
+#include "SarnixApp/scope/track_columns.h"
 
 // The horizontal scroll bar as a range 0 … Maximum with a page: Position runs from 0 to
 // Maximum − Page. Disabled when everything fits on one screen.
@@ -77,9 +78,6 @@ class COnlineMessungGrafik {
   static std::array<int, 8> HorizontalGridLines(int height);
   // Entry of the legend: top-left corners for texts of the given widths (time graph or X/Y).
   static std::vector<QPoint> LegendPositions(const std::vector<int>& entryWidths, int plotWidth, bool timeGraph);
-  // The track lines or points, as drawn: tests compare faster drawings with this.
-  static void PaintTrack(QPainter& painter, const DatenspurPoints& points, int firstPoint, bool asPoints,
-                         const QColor& colour);
 
  private:
   void UpdateGeometry();
@@ -90,10 +88,13 @@ class COnlineMessungGrafik {
   bool TimeGraph() const;
   int SamplesPerDiv() const;
 
+  void SetDevicePixelRatio(qreal ratio);
+  void ResetAccumulation();
+  void PaintFrame(QPainter& painter);
   void PaintGrid(QPainter& painter) const;
   void PaintCircle(QPainter& painter, double factor, const QPen& pen) const;
   void PaintIndicator(QPainter& painter) const;
-  void PaintTracks(QPainter& painter) const;
+  void PaintTracks(QImage& image);
   void PaintTracksWithAccumulation(QPainter& painter);
   void PaintCursor(QPainter& painter) const;
   void PaintLegend(QPainter& painter) const;
@@ -112,12 +113,15 @@ class COnlineMessungGrafik {
   bool navigating_ = false;
   bool following_ = false;
   QRect plot_;  // size of the plot; its place in the dialog is the dialog's business
+  qreal devicePixelRatio_ = 1;  // of the device painted on last
+  QImage frame_;                 // the picture, drawn here and shown in one piece
   std::unique_ptr<QImage> accumulation_;
   bool antialias_ = false;
   std::array<QLineF, 2> centreLines_;
   std::array<QLineF, 16> gridLines_;
   QLineF bottomLine_;
   std::unique_ptr<ChannelTrackPoints> tracks_;  // private copy; large, so on the heap
+  std::vector<ColumnRun> columnRuns_;           // of the track being drawn
   float indicatorX_ = 15;
   float indicatorWidth_ = 0;
   OsziScrollState scroll_;

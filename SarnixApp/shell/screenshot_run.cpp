@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "SarnixApp/shell/main_frame.h"
@@ -28,6 +29,9 @@ ScreenshotRun::ScreenshotRun(CTalqApp& app, QString path, int measureSeconds, QE
       sinceLaunch_(sinceLaunch) {
   poll_.setInterval(kPollMilliseconds);
   connect(&poll_, &QTimer::timeout, this, &ScreenshotRun::Check);
+  eventLoopProbe_.setTimerType(Qt::PreciseTimer);
+  eventLoopProbe_.setInterval(kPollMilliseconds);
+  connect(&eventLoopProbe_, &QTimer::timeout, this, &ScreenshotRun::ProbeEventLoop);
 }
 
 void ScreenshotRun::Start() {
@@ -57,12 +61,22 @@ void ScreenshotRun::StartMeasuring() {
   if (!app_.State().MeasurementActive) startStop.click();
   measuringCpuStart_ = std::clock();
   measuring_.start();
+  sinceProbe_.start();
+  eventLoopProbe_.start();
   QTimer::singleShot(measureSeconds_ * 1000, this, [this] {
+    eventLoopProbe_.stop();
     const double cpuSeconds = static_cast<double>(std::clock() - measuringCpuStart_) / CLOCKS_PER_SEC;
     std::printf("SarnixApp: measuring took %.2f %% of one core\n", 100.0 * cpuSeconds * 1000.0 / measuring_.elapsed());
+    std::printf("SarnixApp: the event loop kept the window waiting %lld ms at most while measuring\n",
+                static_cast<long long>(longestWaitMilliseconds_));
     std::fflush(stdout);
     TakePicture();
   });
+}
+
+void ScreenshotRun::ProbeEventLoop() {
+  // How much later than due the timer came: the time the loop spent on other work meanwhile.
+  longestWaitMilliseconds_ = std::max(longestWaitMilliseconds_, sinceProbe_.restart() - kPollMilliseconds);
 }
 
 QString ScreenshotRun::DialogPicturePath(const QString& path, const QString& dialogName) {

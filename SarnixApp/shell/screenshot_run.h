@@ -2,7 +2,8 @@
 // identified, optionally measures for a while, then saves the main window as a PNG picture and ends
 // the program, with exit status 0 only when the picture was written and, when asked for, measuring
 // went on until the picture was taken. On the standard output it tells how long after the launch
-// the chip was identified and how much processor time the measuring took.
+// the chip was identified, how much processor time the measuring took and the longest the event
+// loop kept the window waiting meanwhile.
 #pragma once
 
 #include <QElapsedTimer>
@@ -40,6 +41,7 @@ class ScreenshotRun : public QObject {
  private:
   void Check();
   void StartMeasuring();
+  void ProbeEventLoop();
   void TakePicture();
   // Every open dialog the command line can name; false with `failure` set when one is not saved.
   bool SaveDialogPictures(QString& failure) const;
@@ -54,5 +56,8 @@ class ScreenshotRun : public QObject {
   const QElapsedTimer sinceLaunch_;
   QElapsedTimer measuring_;
   std::clock_t measuringCpuStart_ = 0;
+  QTimer eventLoopProbe_;  // fires every few milliseconds while measuring
+  QElapsedTimer sinceProbe_;
+  qint64 longestWaitMilliseconds_ = 0;
   bool done_ = false;
 };

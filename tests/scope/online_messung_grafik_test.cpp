@@ -84,6 +84,25 @@ TEST_F(OsziPicture, PaintsDashedGridWhiteAxesAndTheTrackInItsColour) {
   EXPECT_EQ(CountColour(image, QRect(0, 100, 400, 1), kRed), 400);  // the track lies over the grid
 }
 
+TEST_F(OsziPicture, PaintsInDevicePixelsAtARatioOfTwo) {
+  source.HorizontalTrack(0, 0, 399, 100.0f);
+  Update();
+  QImage image(kPlot.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::magenta);
+  {
+    QPainter painter(&image);
+    picture.Paint(painter);
+  }
+  // Sharp, not an enlarged picture: the track is one device pixel high through the centres of
+  // plot pixels 0 … 399; the grid line at x = 40 covers device columns 79 and 80.
+  EXPECT_EQ(CountColour(image, QRect(1, 201, 799, 1), kRed), 799);
+  EXPECT_EQ(CountColour(image, QRect(0, 200, 800, 1), kRed) + CountColour(image, QRect(0, 202, 800, 1), kRed), 0);
+  EXPECT_EQ(Pixel(image, 79, 0), COnlineMessungGrafik::kGridGrey);
+  EXPECT_EQ(Pixel(image, 80, 0), COnlineMessungGrafik::kGridGrey);
+  EXPECT_EQ(Pixel(image, 81, 0), kBlack);
+}
+
 TEST_F(OsziPicture, TracksStayOutOfTheStripAndNeedAnIdentifiedChip) {
   source.HorizontalTrack(0, 0, 399, 310.0f);  // in the strip
   source.HorizontalTrack(1, 0, 399, 50.0f);
