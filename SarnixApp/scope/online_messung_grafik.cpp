@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "SarnixApp/controls/dialog_fonts.h"
@@ -239,7 +240,8 @@ COnlineMessungGrafik::MouseResult COnlineMessungGrafik::OnMouse(QPoint at, Qt::M
 
 void COnlineMessungGrafik::Paint(QPainter& painter) {
   if (source_ == nullptr || plot_.isEmpty()) return;
-  SetDevicePixelRatio(painter.device()->devicePixelRatio());
+  PrepareImages(painter.device()->devicePixelRatio());
+  std::memcpy(frame_.bits(), background_.constBits(), static_cast<std::size_t>(frame_.sizeInBytes()));
   {
     QPainter frame(&frame_);
     PaintFrame(frame);
@@ -247,21 +249,29 @@ void COnlineMessungGrafik::Paint(QPainter& painter) {
   painter.drawImage(QPointF(0, 0), frame_);
 }
 
-void COnlineMessungGrafik::SetDevicePixelRatio(qreal ratio) {
+// The picture in device pixels and its background, which is drawn again only when its look changed.
+void COnlineMessungGrafik::PrepareImages(qreal ratio) {
   if (ratio != devicePixelRatio_) {
     devicePixelRatio_ = ratio;
     if (accumulation_) ResetAccumulation();  // curves piled up at another ratio would not fit
   }
-  if (frame_.size() != plot_.size() * ratio || frame_.devicePixelRatio() != ratio) {
-    frame_ = QImage(plot_.size() * ratio, QImage::Format_RGB32);
-    frame_.setDevicePixelRatio(ratio);
+  const OsziChannelSettings& settings = source_->Settings();
+  const BackgroundLook look{plot_.size() * ratio, ratio,           TimeGraph(), settings.XYCircles != 0,
+                            settings.ShowLegend != 0, antialias_};
+  if (look == backgroundLook_) return;
+  backgroundLook_ = look;
+  for (QImage* image : {&frame_, &background_}) {
+    *image = QImage(look.Size, QImage::Format_RGB32);
+    image->setDevicePixelRatio(ratio);
   }
-}
-
-void COnlineMessungGrafik::PaintFrame(QPainter& painter) {
+  QPainter painter(&background_);
   painter.fillRect(plot_, Qt::black);
   painter.setRenderHint(QPainter::Antialiasing, antialias_);
   PaintGrid(painter);
+}
+
+void COnlineMessungGrafik::PaintFrame(QPainter& painter) {
+  painter.setRenderHint(QPainter::Antialiasing, antialias_);
   PaintIndicator(painter);
   if (source_->ChipReady()) {
     if (source_->Settings().AccuActive == 0 || navigating_) {

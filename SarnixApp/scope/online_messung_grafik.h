@@ -88,7 +88,18 @@ class COnlineMessungGrafik {
   bool TimeGraph() const;
   int SamplesPerDiv() const;
 
-  void SetDevicePixelRatio(qreal ratio);
+  // What the background (the black plot with its grid or circles) looks like.
+  struct BackgroundLook {
+    QSize Size;  // in device pixels
+    qreal Ratio = 0;
+    bool TimeGraph = false;
+    bool Circles = false;
+    bool Labels = false;  // of the circles
+    bool Antialias = false;
+    bool operator==(const BackgroundLook&) const = default;
+  };
+
+  void PrepareImages(qreal ratio);
   void ResetAccumulation();
   void PaintFrame(QPainter& painter);
   void PaintGrid(QPainter& painter) const;
@@ -115,6 +126,8 @@ class COnlineMessungGrafik {
   QRect plot_;  // size of the plot; its place in the dialog is the dialog's business
   qreal devicePixelRatio_ = 1;  // of the device painted on last
   QImage frame_;                 // the picture, drawn here and shown in one piece
+  QImage background_;            // the start of every picture
+  BackgroundLook backgroundLook_;
   std::unique_ptr<QImage> accumulation_;
   bool antialias_ = false;
   std::array<QLineF, 2> centreLines_;

@@ -57,20 +57,12 @@ double Overlap(int pixel, double from, double to) {
 TrackRaster::TrackRaster(QImage& image, const QRect& clip, bool antialias)
     : bits_(image.bits()), bytesPerLine_(image.bytesPerLine()), scale_(image.devicePixelRatio()),
       antialias_(antialias) {
-  const QRect device = QRect(QPoint(static_cast<int>(std::lround(clip.left() * scale_)),
-                                    static_cast<int>(std::lround(clip.top() * scale_))),
-                             QPoint(static_cast<int>(std::lround((clip.right() + 1) * scale_)) - 1,
-                                    static_cast<int>(std::lround((clip.bottom() + 1) * scale_)) - 1))
-                           .intersected(image.rect());
+  const QRect device =
+      QRectF(QPointF(clip.topLeft()) * scale_, QSizeF(clip.size()) * scale_).toRect().intersected(image.rect());
   left_ = device.left();
   top_ = device.top();
   right_ = device.right() + 1;
   bottom_ = device.bottom() + 1;
-}
-
-// The device pixel that holds the plot pixel's centre.
-double TrackRaster::Device(double plotPixel) const {
-  return scale_ == 1 ? plotPixel : std::floor((plotPixel + 0.5) * scale_);
 }
 
 void TrackRaster::Columns(std::span<const ColumnRun> runs, QRgb colour) {

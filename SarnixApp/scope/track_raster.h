@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+#include <cmath>
 #include <span>
 
 #include "SarnixApp/scope/oszi_settings.h"
@@ -35,7 +36,8 @@ class TrackRaster {
   void Walk(double majorStart, double minorStart, double majorEnd, double minorEnd);
   // `coverage` runs from 0 (untouched) to 256 (covered).
   void Blend(int x, int y, unsigned coverage);
-  double Device(double plotPixel) const;
+  // The device pixel that holds the plot pixel's centre.
+  double Device(double plotPixel) const { return scale_ == 1 ? plotPixel : std::floor((plotPixel + 0.5) * scale_); }
 
   uchar* bits_;
   qsizetype bytesPerLine_;
