@@ -84,6 +84,17 @@ TEST_F(OsziPicture, PaintsDashedGridWhiteAxesAndTheTrackInItsColour) {
   EXPECT_EQ(CountColour(image, QRect(0, 100, 400, 1), kRed), 400);  // the track lies over the grid
 }
 
+TEST_F(OsziPicture, FollowsThePlotSizeFromPictureToPicture) {
+  source.HorizontalTrack(0, 0, 399, 50.0f);
+  Update();
+  Render(picture);
+  picture.Update(&source, QRect(0, 0, 200, 100), false, false);
+  const QImage small = Render(picture, QSize(200, 100));
+  EXPECT_EQ(CountColour(small, QRect(0, 0, 200, 100), qRgb(255, 0, 255)), 0);  // covered in full
+  EXPECT_EQ(CountColour(small, QRect(0, 80, 200, 1), kWhite), 200);            // the bottom line moved up
+  EXPECT_EQ(CountColour(small, QRect(0, 50, 200, 1), kRed), 200);
+}
+
 TEST_F(OsziPicture, PaintsInDevicePixelsAtARatioOfTwo) {
   source.HorizontalTrack(0, 0, 399, 100.0f);
   Update();
