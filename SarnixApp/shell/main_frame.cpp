@@ -365,6 +365,8 @@ void CMainFrame::ShowOscilloscope(int channel) {
   dialog.ShowAndRefresh(dialog.isMinimized() ? kShowNormal : kShowShow);
   dialog.raise();
   dialog.activateWindow();
+  // Chosen while shown, the checkable command unchecked itself and the dialog's state did not change.
+  Command(channel == 0 ? cmd::kOscilloscopeTaliq : cmd::kOscilloscopeMorva)->setChecked(true);
 }
 
 void CMainFrame::CreateConfigDialog() {

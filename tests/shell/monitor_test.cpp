@@ -417,6 +417,8 @@ TEST_F(MonitorTest, TheOscilloscopeShowsTheRecordingLiveAndComesBackOpenAtTheNex
   EXPECT_TRUE(scope.isVisible());
   EXPECT_TRUE(command->isChecked());
   EXPECT_FALSE(Frame().Oscilloscope(1).isVisible());
+  command->trigger();
+  EXPECT_TRUE(scope.isVisible() && command->isChecked()) << "chosen again while shown, it stays shown and checked";
 
   Bar().StartStopButton().click();
   const auto redPixels = [&] {
