@@ -1,11 +1,14 @@
 #include "SarnixApp/shell/about_dlg.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "SarnixApp/device/chip_registers.h"
@@ -28,6 +31,9 @@ constexpr const char* kProjectLink = "<a href=\"https://sarnix-monitor.invalid/R
 constexpr const char* kLicenseLink = "<a href=\"https://sarnix-monitor.invalid/LICENSE\">License (MIT)</a>";
 
 constexpr int kMorvaChannel = 1;
+
+// The labels of the device description, each followed by a tab and its value.
+constexpr std::array<unsigned, 4> kLabels = {ids::kUsbAdapter, ids::kSerialNumber, ids::kTaliqChip, ids::kMorvaChip};
 
 QString LabelledLine(unsigned labelId, const QString& value) {
   return CStringEx::Format("%s:\t%s\r\n", CStringEx(labelId).Text().toUtf8().constData(), value.toUtf8().constData())
@@ -157,6 +163,13 @@ QWidget* CAboutDlg::CreateDeviceGroup() {
   auto* group = new QGroupBox(QString::fromLatin1(kTextDeviceGroup));
   deviceBox_ = new QPlainTextEdit;
   deviceBox_->setReadOnly(true);
+  // The values line up in one column after the longest label.
+  const QFontMetrics metrics(deviceBox_->font());
+  int widest = 0;
+  for (const unsigned label : kLabels) {
+    widest = std::max(widest, metrics.horizontalAdvance(CStringEx(label).Text() + QStringLiteral(":  ")));
+  }
+  deviceBox_->setTabStopDistance(widest);
   auto* layout = new QVBoxLayout(group);
   layout->addWidget(deviceBox_);
   return group;

@@ -3,7 +3,7 @@
 // failed read, and the refresh by the box's one-second timer.
 #include <gtest/gtest.h>
 
-
+#include <QFontMetrics>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -158,6 +158,9 @@ TEST_F(AboutDlgTest, ABoxShowsTheDeviceAtOnceAndFollowsItEverySecond) {
   const auto shown = [&box] { return box.DeviceBox().toPlainText(); };
   EXPECT_TRUE(shown().startsWith("USB adapter:\tKELVOR - SARNIXD\nSerial number:\tSX240001\n\n")) << shown().toStdString();
   EXPECT_TRUE(shown().endsWith("  Serial Number = 240117\n")) << shown().toStdString();
+  // The values stand in one column after the longest label.
+  EXPECT_GT(box.DeviceBox().tabStopDistance(),
+            QFontMetrics(box.DeviceBox().font()).horizontalAdvance("KV-IC Morva Module:"));
 
   state.ChipType[0] = 2;
   EXPECT_TRUE(test_support::RunUntil([&] { return shown().contains("KV-IC Taliq:\tKV-TalqM\n"); }, 5000)) << shown().toStdString();
