@@ -12,6 +12,7 @@
 #include "SarnixApp/device/chip_registers.h"
 #include "platform/d2xx/d2xx.h"
 #include "tests/usb_bench/usb_bench.h"
+#include "tests/vosklib/support/bridge_test_support.h"
 #include "vosklib/vosk.h"
 #include "voskswlib/vosksw.h"
 
@@ -20,14 +21,7 @@ namespace {
 constexpr std::uint8_t kNoHwa = 255;
 constexpr std::uint8_t kWaitAfterRd0 = 22;
 
-struct DestroyBridge {
-  template <typename Bridge>
-  void operator()(Bridge* bridge) const {
-    bridge->DestroyInstance();
-  }
-};
-template <typename Bridge>
-using BridgePtr = std::unique_ptr<Bridge, DestroyBridge>;
+using bridge_test::BridgePtr;
 
 // The writes the emulated channel received since the last call, one line per USB write.
 std::vector<std::string> TakeWrites(sim::BusTap& tap, char channel) {
