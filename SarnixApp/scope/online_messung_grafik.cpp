@@ -256,8 +256,12 @@ void COnlineMessungGrafik::PrepareImages(qreal ratio) {
     if (accumulation_) ResetAccumulation();  // curves piled up at another ratio would not fit
   }
   const OsziChannelSettings& settings = source_->Settings();
-  const BackgroundLook look{plot_.size() * ratio, ratio,           TimeGraph(), settings.XYCircles != 0,
-                            settings.ShowLegend != 0, antialias_};
+  const BackgroundLook look{.Size = plot_.size() * ratio,
+                            .Ratio = ratio,
+                            .TimeGraph = TimeGraph(),
+                            .Circles = settings.XYCircles != 0,
+                            .Labels = settings.ShowLegend != 0,
+                            .Antialias = antialias_};
   if (look == backgroundLook_) return;
   backgroundLook_ = look;
   for (QImage* image : {&frame_, &background_}) {
