@@ -24,7 +24,7 @@ constexpr double kFixedOne = 4294967296.0;
 constexpr std::int64_t kFixedHalf = std::int64_t{1} << 31;
 
 // Rounding without the library calls they cost where the processor has no rounding instruction;
-// for numbers well inside the range of int.
+// only for numbers within the range of int.
 int FloorToInt(double value) {
   const auto truncated = static_cast<int>(value);
   return truncated > value ? truncated - 1 : truncated;
@@ -80,8 +80,11 @@ void TrackRaster::Columns(std::span<const ColumnRun> runs, QRgb colour) {
 
 void TrackRaster::Vertical(double x, double y0, double y1) {
   if (!(x >= left_ && x < right_) || !std::isfinite(y0) || !std::isfinite(y1)) return;
-  const int from = CeilToInt(std::max(std::min(y0, y1), static_cast<double>(top_)));
-  const int to = FloorToInt(std::min(std::max(y0, y1), static_cast<double>(bottom_ - 1)));
+  const double top = std::max(std::min(y0, y1), static_cast<double>(top_));
+  const double bottom = std::min(std::max(y0, y1), static_cast<double>(bottom_ - 1));
+  if (top > bottom) return;
+  const int from = CeilToInt(top);
+  const int to = FloorToInt(bottom);
   auto* pixel = bits_ + from * bytesPerLine_ + static_cast<qsizetype>(x) * 4;
   for (int y = from; y <= to; ++y, pixel += bytesPerLine_) *reinterpret_cast<std::uint32_t*>(pixel) = colour_;
 }
@@ -106,8 +109,11 @@ void TrackRaster::Walk(double majorStart, double minorStart, double majorEnd, do
   // Only the part inside the clip: far outside points cost nothing.
   const int minorClipFrom = kXMajor ? top_ : left_;
   const int minorClipTo = kXMajor ? bottom_ : right_;
-  const int from = CeilToInt(std::max(majorStart, static_cast<double>(kXMajor ? left_ : top_)));
-  const int to = FloorToInt(std::min(majorEnd, static_cast<double>((kXMajor ? right_ : bottom_) - 1)));
+  const double first = std::max(majorStart, static_cast<double>(kXMajor ? left_ : top_));
+  const double last = std::min(majorEnd, static_cast<double>((kXMajor ? right_ : bottom_) - 1));
+  if (first > last) return;
+  const int from = CeilToInt(first);
+  const int to = FloorToInt(last);
   if (from > to) return;
   const double minorFrom = minorStart + (from - majorStart) * slope;
   const double minorTo = minorStart + (to - majorStart) * slope;
