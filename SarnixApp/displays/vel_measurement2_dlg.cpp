@@ -27,6 +27,8 @@ constexpr std::array<RowText, CVelMeasurement2Dlg::kRowCount> kRows = {{
 
 enum Column { kLabelColumn, kBarColumn, kValueColumn, kUnitColumn };
 
+const QString kWidestValue = QStringLiteral("-1234.567 ");
+
 }  // namespace
 
 CVelMeasurement2Dlg::CVelMeasurement2Dlg(MeasurementSources sources, QWidget* parent)
@@ -58,9 +60,9 @@ void CVelMeasurement2Dlg::AddRow(QGridLayout& layout, Row row) {
   if (kRows[row].unit == nullptr) return;
   values_[row] = new QLabel(this);
   values_[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  // Room for the widest value, "-1234.567 ", so the bars keep their width while values change. A
-  // fixed size also spares the dialog a new layout for every new text.
-  values_[row]->setFixedSize(values_[row]->fontMetrics().horizontalAdvance(QStringLiteral("-1234.567 ")),
+  // Room for the widest value, so the bars keep their width while values change. A fixed size also
+  // spares the dialog a new layout for every new text.
+  values_[row]->setFixedSize(values_[row]->fontMetrics().horizontalAdvance(kWidestValue),
                              values_[row]->sizeHint().height());
   layout.addWidget(values_[row], line, kValueColumn);
   layout.addWidget(new QLabel(QString::fromLatin1(kRows[row].unit), this), line, kUnitColumn);
@@ -104,8 +106,12 @@ void CVelMeasurement2Dlg::ShowValue(Row row, int decimals, double value) {
   const QString text = LocalizeDecimalPoint(CStringEx::Format("%.*lf ", decimals, value).Text());
   QLabel& label = *values_[row];
   if (label.text() == text) return;
-  // A value wider than any before widens its column rather than being cut.
-  if (const int width = label.fontMetrics().horizontalAdvance(text); width > label.width()) label.setFixedWidth(width);
+  // A value wider than any before widens its column rather than being cut. A text shorter than the
+  // widest value fits: only longer ones are measured.
+  if (text.size() >= kWidestValue.size()) {
+    const int width = label.fontMetrics().horizontalAdvance(text);
+    if (width > label.width()) label.setFixedWidth(width);
+  }
   label.setText(text);
 }
 
