@@ -1,5 +1,6 @@
 #include "vosklib/mpsse_block.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <limits>
@@ -131,6 +132,27 @@ CommandBlock ReadBlock(std::span<const std::uint8_t> registers, unsigned passes,
   builder.FramedWord(MakeWord(WordType::Empty, hwa));
   builder.End();
   return builder.Finish();
+}
+
+const CommandBlock& ReadBlockCache::Block(std::span<const std::uint8_t> registers, unsigned passes,
+                                          PassStart passStart, std::uint8_t hwa, unsigned pausesPerRead,
+                                          std::uint8_t idleLowBits) {
+  const Request& last = request_;
+  if (valid_ && std::ranges::equal(registers, last.registers) && passes == last.passes &&
+      passStart == last.passStart && hwa == last.hwa && pausesPerRead == last.pausesPerRead &&
+      idleLowBits == last.idleLowBits) {
+    return block_;
+  }
+  valid_ = false;
+  block_ = ReadBlock(registers, passes, passStart, hwa, pausesPerRead, idleLowBits);
+  request_.registers.assign(registers.begin(), registers.end());
+  request_.passes = passes;
+  request_.passStart = passStart;
+  request_.hwa = hwa;
+  request_.pausesPerRead = pausesPerRead;
+  request_.idleLowBits = idleLowBits;
+  valid_ = true;
+  return block_;
 }
 
 CommandBlock SpiAccessBlock(std::uint16_t word, std::uint8_t idleLowBits) {

@@ -38,6 +38,29 @@ CommandBlock ReadBlock(std::span<const std::uint8_t> registers, unsigned passes,
                        PassStart passStart, std::uint8_t hwa, unsigned pausesPerRead,
                        std::uint8_t idleLowBits);
 
+// The read block last asked for: the acquisition reads the same registers sample after sample,
+// so the block is built once and kept until a read asks for another.
+class ReadBlockCache {
+ public:
+  // ReadBlock(...) for these arguments; throws as ReadBlock does, keeping nothing then.
+  const CommandBlock& Block(std::span<const std::uint8_t> registers, unsigned passes, PassStart passStart,
+                            std::uint8_t hwa, unsigned pausesPerRead, std::uint8_t idleLowBits);
+
+ private:
+  struct Request {
+    std::vector<std::uint8_t> registers;
+    unsigned passes = 0;
+    PassStart passStart = PassStart::Once;
+    std::uint8_t hwa = 0;
+    unsigned pausesPerRead = 0;
+    std::uint8_t idleLowBits = 0;
+  };
+
+  Request request_;
+  CommandBlock block_;
+  bool valid_ = false;  // block_ is the one of request_
+};
+
 // One framed word, high byte first.
 CommandBlock SpiAccessBlock(std::uint16_t word, std::uint8_t idleLowBits);
 

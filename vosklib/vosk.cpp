@@ -207,12 +207,14 @@ d2xx::Status CVOSK::ReadRegisters(std::span<const std::uint8_t> registers, unsig
                                   mpsse::PassStart passStart, std::uint8_t hwa,
                                   unsigned pausesPerRead, std::uint32_t* values) {
   return bridge::ZeroOnAllocationFailure([&] {
-    const mpsse::CommandBlock block =
-        mpsse::ReadBlock(registers, passes, passStart, hwa, pausesPerRead, IdleLowBits);
-    std::vector<std::uint8_t> answer(block.answerSize);
-    const d2xx::Status status = Exchange(block.bytes, answer);
+    std::lock_guard lock(Lock);
+    if (!ReadBlocks) ReadBlocks = std::make_unique<mpsse::ReadBlockCache>();
+    const mpsse::CommandBlock& block =
+        ReadBlocks->Block(registers, passes, passStart, hwa, pausesPerRead, IdleLowBits);
+    ReadAnswer.resize(block.answerSize);
+    const d2xx::Status status = Exchange(block.bytes, ReadAnswer);
     if (status == d2xx::kOk) {
-      mpsse::DecodeRegisterValues(answer, {values, registers.size() * passes});
+      mpsse::DecodeRegisterValues(ReadAnswer, {values, registers.size() * passes});
     }
     return status;
   });

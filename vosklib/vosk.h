@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -24,6 +25,7 @@ using _VOSK_DEVLIST = bridge::DeviceList;
 class CVOSK;
 namespace mpsse {
 enum class PassStart;
+class ReadBlockCache;
 }
 
 extern "C" {
@@ -102,7 +104,11 @@ class SARNIX_BRIDGE_API CVOSK {
   // Serialises open, close and every whole transfer, so that a reply is always read by the
   // thread that sent its block.
   std::recursive_mutex Lock;
-  // Low GPIO bits driven high between transfers. Transfers build their blocks outside the lock,
+  // Low GPIO bits driven high between transfers. Writes build their blocks outside the lock,
   // possibly while another thread opens the channel.
   std::atomic<std::uint8_t> IdleLowBits{0x08};
+  // Under Lock: the last read block (made at the first read) and the buffer its answers are read
+  // into, both kept from one read to the next.
+  std::unique_ptr<mpsse::ReadBlockCache> ReadBlocks;
+  std::vector<std::uint8_t> ReadAnswer;
 };

@@ -24,7 +24,7 @@ CTalqDoc::CTalqDoc(CTalqModell& model, CStreamRingFile (&streams)[2], SettingsBl
   for (int channel : {0, 1}) {
     calculation_[channel] = std::make_unique<COnlineMessungCalc>(
         channel, streams_[channel], data_.OsziSettings[channel], tracks_->at(channel),
-        [this] { return settings_.MaxSampleCount; }, [this] { PostToWindow(msg::kNewFpgaValuesCalc); });
+        [this] { return settings_.MaxSampleCount; }, [this] { PostNewValues(); });
   }
   for (int channel : {0, 1}) workers_[channel] = std::thread([this, channel] { AcquisitionThread(channel); });
 }
@@ -178,7 +178,14 @@ void CTalqDoc::OnDeviceStatusChangedThread() {
   UpdateAllDialogs(nullptr, kHintDeviceStatus);
 }
 
+void CTalqDoc::PostNewValues() {
+  MessageTarget* window = window_.load();
+  if (window != nullptr && !newValuesPosted_.exchange(true)) window->Post(msg::kNewFpgaValuesCalc);
+}
+
 void CTalqDoc::OnNewValuesCalc() {
+  // Cleared first: values converted while the dialogs update are posted anew.
+  newValuesPosted_ = false;
   UpdateAllDialogs(nullptr, kHintNewValues, nullptr, true);
   if (state_.PacketsLost && !timers_->IsRunning(kPacketsLostTimer)) {
     timers_->Set(kPacketsLostTimer, kPacketsLostMilliseconds);

@@ -108,6 +108,9 @@ class CTalqDoc : public CDocumentEx {
   void OnDeviceStatusChanged();
   void OnDeviceStatusChangedThread();
   void OnNewValuesCalc();
+  // From either channel's value calculation: one update of the dialogs waits at most, and it
+  // shows what both channels have converted by the time it runs.
+  void PostNewValues();
   void OnStreamWriteFailed(int channel, int error);
   void SampleChannel(int channel);
   void StopSampling();
@@ -143,5 +146,6 @@ class CTalqDoc : public CDocumentEx {
 
   std::unique_ptr<MessageTarget> windowOwner_;
   std::atomic<MessageTarget*> window_{nullptr};  // read by the workers and the calculation threads
+  std::atomic<bool> newValuesPosted_{false};     // and not yet handled
   std::unique_ptr<WindowTimers> timers_;
 };

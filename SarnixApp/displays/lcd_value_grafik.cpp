@@ -21,39 +21,49 @@ std::uint8_t CellOf(QChar character) {
 }  // namespace
 
 void CLCDValueGrafik::SetText(const QString& text, bool blank) {
-  sign_ = kSignNone;
-  filledCells_ = 0;
+  Shown next = shown_;
+  next.sign = kSignNone;
+  next.filledCells = 0;
+  next.cells.fill(lcd_cell::kBlank);  // so that only what is painted decides whether the picture changed
   if (blank) {
-    filledCells_ = kCharacterCells - 1;
-    cells_.fill(lcd_cell::kBlank);
+    next.filledCells = kCharacterCells - 1;
+    Show(next);
     return;
   }
   const QString shown = text.left(kTextCapacity);
   for (qsizetype index = shown.size() - 1; index >= 0; --index) {
     const QChar character = shown[index];
     if (character == QLatin1Char('+')) {
-      sign_ = kSignPlus;
+      next.sign = kSignPlus;
     } else if (character == QLatin1Char('-')) {
-      sign_ = kSignMinus;
-    } else if (filledCells_ < kCharacterCells) {
-      cells_[filledCells_++] = CellOf(character);
+      next.sign = kSignMinus;
+    } else if (next.filledCells < kCharacterCells) {
+      next.cells[next.filledCells++] = CellOf(character);
     }
   }
+  Show(next);
 }
 
 void CLCDValueGrafik::SetOverflow(bool negative) {
-  filledCells_ = kCharacterCells - 1;
-  cells_.fill(lcd_cell::kDash);
-  sign_ = negative ? kSignMinus : kSignPlus;
+  Shown next = shown_;
+  next.filledCells = kCharacterCells - 1;
+  next.cells.fill(lcd_cell::kDash);
+  next.sign = negative ? kSignMinus : kSignPlus;
+  Show(next);
 }
 
 void CLCDValueGrafik::SetState(bool showError, bool errorLit, bool showReference, bool referenceLit,
                                bool referenceGreen) {
-  showError_ = showError;
-  errorLit_ = errorLit;
-  showReference_ = showReference;
-  referenceLit_ = referenceLit;
-  referenceGreen_ = referenceGreen;
+  Shown next = shown_;
+  next.lamps = {showError, errorLit, showReference, referenceLit, referenceGreen};
+  Show(next);
+}
+
+void CLCDValueGrafik::Show(const Shown& next) {
+  if (next == shown_) return;
+  if (next.lamps != shown_.lamps) background_ = QImage();
+  shown_ = next;
+  changed_ = true;
 }
 
 void CLCDValueGrafik::SetTarget(QWidget* window, const QRect& rect) {
@@ -62,21 +72,38 @@ void CLCDValueGrafik::SetTarget(QWidget* window, const QRect& rect) {
 }
 
 void CLCDValueGrafik::Invalidate() {
+  changed_ = false;
   cached_ = QImage();
   if (window_) window_->update(rect_);
+}
+
+void CLCDValueGrafik::InvalidateIfChanged() {
+  if (changed_) Invalidate();
 }
 
 void CLCDValueGrafik::Paint(QPainter& painter) {
   if (rect_.isEmpty()) return;
   const qreal pixelRatio = painter.device()->devicePixelRatioF();
   if (cached_.isNull() || cached_.devicePixelRatio() != pixelRatio) {
-    cached_ = QImage(rect_.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    cached_ = Background(pixelRatio);
     if (cached_.isNull()) return;  // out of memory: nothing this time, a new try at the next paint
-    cached_.setDevicePixelRatio(pixelRatio);
-    QPainter bitmap(&cached_);
-    Render(bitmap, rect_.size());
+    QPainter bitmap(&cached_);     // on a copy of its own
+    RenderCells(bitmap, rect_.size());
   }
   painter.drawImage(rect_.topLeft(), cached_);
+}
+
+const QImage& CLCDValueGrafik::Background(qreal pixelRatio) {
+  const QSize pixels = rect_.size() * pixelRatio;
+  if (!background_.isNull() && background_.size() == pixels && background_.devicePixelRatio() == pixelRatio) {
+    return background_;
+  }
+  background_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  if (background_.isNull()) return background_;
+  background_.setDevicePixelRatio(pixelRatio);
+  QPainter bitmap(&background_);
+  RenderBackground(bitmap, rect_.size());
+  return background_;
 }
 
 QTransform CLCDValueGrafik::DesignToTarget(const QSizeF& size) {
@@ -96,11 +123,25 @@ QPointF CLCDValueGrafik::LampOrigin(Lamp lamp) {
 }
 
 void CLCDValueGrafik::Render(QPainter& painter, const QSizeF& size) const {
+  RenderBackground(painter, size);
+  RenderCells(painter, size);
+}
+
+void CLCDValueGrafik::RenderBackground(QPainter& painter, const QSizeF& size) const {
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   PaintPanel(painter, size);
   painter.setTransform(DesignToTarget(size), true);
-  PaintCells(painter);
   PaintLamps(painter);
+  painter.restore();
+}
+
+void CLCDValueGrafik::RenderCells(QPainter& painter, const QSizeF& size) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setTransform(DesignToTarget(size), true);
+  PaintCells(painter);
+  painter.restore();
 }
 
 void CLCDValueGrafik::PaintPanel(QPainter& painter, const QSizeF& size) {
@@ -114,26 +155,27 @@ void CLCDValueGrafik::PaintPanel(QPainter& painter, const QSizeF& size) {
 void CLCDValueGrafik::PaintCells(QPainter& painter) const {
   int place = 0;
   bool pointPending = false;
-  for (int index = 0; index < filledCells_; ++index) {
-    if (cells_[index] == lcd_cell::kPoint) {
+  for (int index = 0; index < shown_.filledCells; ++index) {
+    if (shown_.cells[index] == lcd_cell::kPoint) {
       pointPending = true;  // lights the point of the next cell to the left, taking no place
       continue;
     }
-    digits_.PaintCell(painter, CellOrigin(place), cells_[index], pointPending);
+    digits_.PaintCell(painter, CellOrigin(place), shown_.cells[index], pointPending);
     pointPending = false;
     ++place;
   }
-  if (sign_ != kSignNone) digits_.PaintSign(painter, CellOrigin(place), sign_ == kSignPlus);
+  if (shown_.sign != kSignNone) digits_.PaintSign(painter, CellOrigin(place), shown_.sign == kSignPlus);
 }
 
 void CLCDValueGrafik::PaintLamps(QPainter& painter) const {
-  if (showError_) {
-    PaintLamp(painter, LampOrigin(Lamp::Error), errorLit_ ? kErrorLit : kErrorUnlit, QStringLiteral("E"));
+  if (shown_.lamps.showError) {
+    PaintLamp(painter, LampOrigin(Lamp::Error), shown_.lamps.errorLit ? kErrorLit : kErrorUnlit,
+              QStringLiteral("E"));
   }
-  if (showReference_) {
-    const QColor lit = referenceGreen_ ? kReferenceGreen : CLCDPlus::kLit;
-    PaintLamp(painter, LampOrigin(Lamp::Reference), referenceLit_ || referenceGreen_ ? lit : kReferenceUnlit,
-              QStringLiteral("R"));
+  if (shown_.lamps.showReference) {
+    const QColor lit = shown_.lamps.referenceGreen ? kReferenceGreen : CLCDPlus::kLit;
+    const bool lampLit = shown_.lamps.referenceLit || shown_.lamps.referenceGreen;
+    PaintLamp(painter, LampOrigin(Lamp::Reference), lampLit ? lit : kReferenceUnlit, QStringLiteral("R"));
   }
 }
 

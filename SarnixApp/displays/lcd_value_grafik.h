@@ -1,7 +1,8 @@
 // The seven-segment value display: eleven digit cells and a sign on a black panel, with the "E"
 // (error) and "R" (reference) lamps at the right. The picture is laid out for a design size and
 // scaled evenly into the target rectangle, so it grows with its window and stays sharp on screens
-// of any pixel density. It is drawn into a cached bitmap that Invalidate() drops.
+// of any pixel density. It is drawn into a cached bitmap that Invalidate() drops; the panel and
+// the lamps are kept apart in a bitmap of their own, so a new text redraws the digit cells alone.
 //
 // A painter class: it knows its target widget only to ask it for a repaint; the dialog owns it
 // and feeds it texts and lamp states.
@@ -52,6 +53,8 @@ class CLCDValueGrafik {
   void SetTarget(QWidget* window, const QRect& rect);
   // Drops the cached bitmap and asks the target to repaint the rectangle.
   void Invalidate();
+  // The same, but only when a text or state set since the last invalidation changed the picture.
+  void InvalidateIfChanged();
   // Draws the cached bitmap (built first when needed) at the target rectangle.
   void Paint(QPainter& painter);
 
@@ -65,6 +68,11 @@ class CLCDValueGrafik {
   static QPointF LampOrigin(Lamp lamp);
 
  private:
+  // The panel and the lamps; the digit cells, which lie clear of the lamps, over them.
+  void RenderBackground(QPainter& painter, const QSizeF& size) const;
+  void RenderCells(QPainter& painter, const QSizeF& size) const;
+  // The background bitmap for the target rectangle at `pixelRatio`, built first when needed.
+  const QImage& Background(qreal pixelRatio);
   static void PaintPanel(QPainter& painter, const QSizeF& size);
   void PaintCells(QPainter& painter) const;
   void PaintLamps(QPainter& painter) const;
@@ -74,17 +82,31 @@ class CLCDValueGrafik {
   static constexpr std::uint8_t kSignPlus = 1;
   static constexpr std::uint8_t kSignMinus = 255;
 
+  struct Lamps {
+    bool showError = false;
+    bool errorLit = false;
+    bool showReference = false;
+    bool referenceLit = false;
+    bool referenceGreen = false;
+    bool operator==(const Lamps&) const = default;
+  };
+  // Everything the picture shows.
+  struct Shown {
+    std::array<std::uint8_t, kCharacterCells> cells{};  // from the right
+    int filledCells = 0;
+    std::uint8_t sign = kSignNone;
+    Lamps lamps;
+    bool operator==(const Shown&) const = default;
+  };
+  // Takes `next` as what is shown, noting whether the picture changed.
+  void Show(const Shown& next);
+
   CLCDPlus digits_{kDigitHeight};
-  std::array<std::uint8_t, kCharacterCells> cells_{};  // from the right
-  int filledCells_ = 0;
-  std::uint8_t sign_ = kSignNone;
-  bool showError_ = false;
-  bool errorLit_ = false;
-  bool showReference_ = false;
-  bool referenceLit_ = false;
-  bool referenceGreen_ = false;
+  Shown shown_;
+  bool changed_ = false;  // since the last invalidation
 
   QPointer<QWidget> window_;
   QRect rect_;
-  QImage cached_;  // null when stale
+  QImage cached_;      // null when stale
+  QImage background_;  // null when its lamps changed
 };

@@ -21,16 +21,19 @@ QString ImageName(int state) {
 
 }  // namespace
 
-CStatusLED::CStatusLED(QWidget* parent) : QWidget(parent) { setFixedSize(kSize, kSize); }
+CStatusLED::CStatusLED(QWidget* parent) : QWidget(parent), icon_(ProgramIcon(ImageName(state_))) {
+  setFixedSize(kSize, kSize);
+}
 
 void CStatusLED::SetState(int state) {
   if (state == state_) return;
   state_ = state;
+  icon_ = ProgramIcon(ImageName(state_));
   update();
 }
 
 void CStatusLED::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   // Drawn from the picture at the screen's density, so the LED stays round and sharp.
-  ProgramIcon(ImageName(state_)).paint(&painter, QRect(0, 0, kSize, kSize));
+  icon_.paint(&painter, QRect(0, 0, kSize, kSize));
 }

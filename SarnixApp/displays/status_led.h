@@ -1,6 +1,7 @@
 // An LED of the measurement-1 dialog: a 14 × 14 image, grey (off), yellow, green or red.
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
 #include "SarnixApp/displays/status_lights.h"
@@ -22,4 +23,5 @@ class CStatusLED : public QWidget {
 
  private:
   int state_ = kLedOff;
+  QIcon icon_;  // of the state; keeps its rendered picture from one paint to the next
 };

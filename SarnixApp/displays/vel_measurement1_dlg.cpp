@@ -24,6 +24,8 @@ QString ToolTip(unsigned id) { return StringTableText(id).replace(QLatin1String(
 CVelMeasurement1Dlg::CVelMeasurement1Dlg(MeasurementSources sources, QWidget* parent)
     : CDialogEx(parent), sources_(std::move(sources)) {
   setWindowFlags(Qt::Widget);  // lives inside its bar
+  // Opaque, so that a new value repaints this dialog alone and not the bar behind it.
+  setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(CreateDisplayRow());
@@ -212,7 +214,7 @@ void CVelMeasurement1Dlg::ShowValue() {
     display_.SetOverflow(value < 0);
   }
   valueShown_ = true;
-  display_.Invalidate();
+  display_.InvalidateIfChanged();
 }
 
 void CVelMeasurement1Dlg::ShowStatus() {
@@ -233,5 +235,5 @@ void CVelMeasurement1Dlg::Blank() {
 void CVelMeasurement1Dlg::ShowLights(const StatusLights& lights) {
   for (std::size_t led = 0; led < leds_.size(); ++led) leds_[led]->SetState(lights.Leds[led]);
   display_.SetState(true, lights.ErrorLamp, true, lights.ReferenceLamp, false);
-  display_.Invalidate();
+  display_.InvalidateIfChanged();
 }

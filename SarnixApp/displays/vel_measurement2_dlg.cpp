@@ -27,11 +27,15 @@ constexpr std::array<RowText, CVelMeasurement2Dlg::kRowCount> kRows = {{
 
 enum Column { kLabelColumn, kBarColumn, kValueColumn, kUnitColumn };
 
+const QString kWidestValue = QStringLiteral("-1234.567 ");
+
 }  // namespace
 
 CVelMeasurement2Dlg::CVelMeasurement2Dlg(MeasurementSources sources, QWidget* parent)
     : CDialogEx(parent), sources_(std::move(sources)) {
   setWindowFlags(Qt::Widget);  // lives inside its bar
+  // Opaque, so that a new value repaints this dialog alone and not the bar behind it.
+  setAutoFillBackground(true);
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setHorizontalSpacing(8);
@@ -56,8 +60,10 @@ void CVelMeasurement2Dlg::AddRow(QGridLayout& layout, Row row) {
   if (kRows[row].unit == nullptr) return;
   values_[row] = new QLabel(this);
   values_[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  // Room for the widest value, "-1234.567 ", so the bars keep their width while values change.
-  values_[row]->setMinimumWidth(values_[row]->fontMetrics().horizontalAdvance(QStringLiteral("-1234.567 ")));
+  // Room for the widest value, so the bars keep their width while values change. A fixed size also
+  // spares the dialog a new layout for every new text.
+  values_[row]->setFixedSize(values_[row]->fontMetrics().horizontalAdvance(kWidestValue),
+                             values_[row]->sizeHint().height());
   layout.addWidget(values_[row], line, kValueColumn);
   layout.addWidget(new QLabel(QString::fromLatin1(kRows[row].unit), this), line, kUnitColumn);
 }
@@ -98,7 +104,15 @@ void CVelMeasurement2Dlg::Refresh() {
 
 void CVelMeasurement2Dlg::ShowValue(Row row, int decimals, double value) {
   const QString text = LocalizeDecimalPoint(CStringEx::Format("%.*lf ", decimals, value).Text());
-  if (values_[row]->text() != text) values_[row]->setText(text);
+  QLabel& label = *values_[row];
+  if (label.text() == text) return;
+  // A value wider than any before widens its column rather than being cut. A text shorter than the
+  // widest value fits: only longer ones are measured.
+  if (text.size() >= kWidestValue.size()) {
+    const int width = label.fontMetrics().horizontalAdvance(text);
+    if (width > label.width()) label.setFixedWidth(width);
+  }
+  label.setText(text);
 }
 
 void CVelMeasurement2Dlg::ShowAdc(Row row, int timer, double value) {

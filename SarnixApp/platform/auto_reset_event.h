@@ -3,7 +3,8 @@
 // coalesce into one wake-up.
 #pragma once
 
-#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 class AutoResetEvent {
  public:
@@ -19,12 +20,15 @@ class AutoResetEvent {
  private:
   friend int WaitForEither(AutoResetEvent& first, AutoResetEvent& second);
 
+  class Wake;
   // One waiting call's entry in the list of each event it waits for; it lives on that call's stack.
   struct Waiter {
-    std::condition_variable* woken;
+    std::shared_ptr<Wake> wake;  // of the waiting thread
     Waiter* next;
   };
   class WaitingFor;
+  template <typename Taken>
+  static void SleepUntil(std::unique_lock<std::mutex>& lock, Wake& wake, Taken&& taken);
 
   bool Signalled = false;
   Waiter* Waiters = nullptr;

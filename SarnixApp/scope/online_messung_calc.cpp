@@ -34,8 +34,11 @@ void COnlineMessungCalc::Run() {
   LowerCurrentThreadPriority();
   // The quit event comes first, so a stream of wake-ups cannot keep the worker from ending.
   while (WaitForEither(QuitEvent, WakeEvent) == 1) {
-    std::lock_guard lock(Lock);
-    ProcessBatch();
+    {
+      std::lock_guard lock(Lock);
+      ProcessBatch();
+    }
+    // Told with the lock released: the dialogs it wakes take their values under that lock.
     NewValues();
   }
 }

@@ -503,14 +503,20 @@ void CMainFrame::ConnectMessages() {
   });
   messages_.On(msg::kShowIndicator, [this](std::uintptr_t icon, std::intptr_t) {
     indicator_ = static_cast<int>(icon);
-    indicatorLabel_->setPixmap(
-        indicator_ == 0
-            ? QPixmap()
-            : ProgramIcon(QStringLiteral("indicator_%1").arg(indicator_)).pixmap(kIndicatorSize, kIndicatorSize));
+    indicatorLabel_->setPixmap(IndicatorPixmap(indicator_));
   });
   messages_.On(msg::kCloseAboutDlg, [this](std::uintptr_t, std::intptr_t) {
     if (aboutBox_) aboutBox_->reject();
   });
+}
+
+const QPixmap& CMainFrame::IndicatorPixmap(int indicator) {
+  if (indicator < 0 || indicator >= static_cast<int>(indicatorPixmaps_.size())) indicator = 0;
+  QPixmap& pixmap = indicatorPixmaps_[static_cast<std::size_t>(indicator)];
+  if (pixmap.isNull() && indicator != 0) {
+    pixmap = ProgramIcon(QStringLiteral("indicator_%1").arg(indicator)).pixmap(kIndicatorSize, kIndicatorSize);
+  }
+  return pixmap;
 }
 
 void CMainFrame::SendShowStatus(const QString& text) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -112,6 +113,8 @@ class CMainFrame : public QMainWindow {
   void CreateDiscovery();
   void CreateView();
   void ConnectMessages();
+  // The connection indicator's picture 1 … 3 (none for 0), made once: the indicator steps every second.
+  const QPixmap& IndicatorPixmap(int indicator);
   void LoadLayout();
   void SaveLayout();
   void FillRecentFiles(QMenu& fileMenu);
@@ -144,6 +147,7 @@ class CMainFrame : public QMainWindow {
   QLabel* deviceText_ = nullptr;
   QLabel* indicatorLabel_ = nullptr;
   int indicator_ = 0;
+  std::array<QPixmap, 4> indicatorPixmaps_;  // by indicator; 0 stays null, the others until first shown
   std::unique_ptr<AdapterDiscovery> discovery_;
   std::unique_ptr<CDeviceSelectDlg> deviceSelectDlg_;
   CTalqView* view_ = nullptr;

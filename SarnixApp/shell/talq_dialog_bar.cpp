@@ -133,6 +133,9 @@ void CTalqDialogBar::ToggleMeasurement() {
 
 void CTalqDialogBar::ShowMeasurementState() {
   const bool measuring = state_.MeasurementActive != 0;
+  // Called on every status broadcast: the icon is loaded again only for a new state.
+  if (shownMeasuring_ == static_cast<int>(measuring)) return;
+  shownMeasuring_ = measuring;
   startStop_->setText(StringTableText(measuring ? ids::kStop : ids::kStart));
   startStop_->setIcon(ProgramIcon(measuring ? QStringLiteral("stop") : QStringLiteral("start")));
 }

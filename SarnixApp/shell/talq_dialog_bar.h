@@ -52,4 +52,5 @@ class CTalqDialogBar : public QWidget {
   std::array<std::array<QPushButton*, kCommandsPerChannel>, 2> commands_{};
   CEditReplace* interval_ = nullptr;
   QPushButton* startStop_ = nullptr;
+  int shownMeasuring_ = -1;  // the state the button shows: 0, 1, or -1 before the first
 };

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "SarnixApp/displays/measured_value_format.h"
 #include "tests/displays/display_reading.h"
@@ -148,5 +152,93 @@ TEST(LcdValueGrafik, InvalidateRepaintsTheTargetWithTheNewText) {
   display.Invalidate();
   EXPECT_EQ(paintedReading(), "          -2");
 }
+
+// The picture Paint() keeps, its digit cells drawn over a kept panel with lamps, is the one a full
+// render draws, whichever of text and lamps changed last.
+TEST(LcdValueGrafik, ThePaintedPictureIsTheFullRenderAfterEveryChange) {
+  QWidget target;
+  target.resize(kSize);
+  CLCDValueGrafik display;
+  display.SetTarget(&target, target.rect());
+  const std::function<void()> changes[] = {
+      [&] { display.SetText(QStringLiteral("+12.5")); },
+      [&] { display.SetState(true, true, true, false, false); },
+      [&] { display.SetText(QStringLiteral("-7")); },
+      [&] { display.SetState(true, false, true, true, true); },
+      [&] { display.SetOverflow(true); },
+      [&] { display.SetText({}, true); },
+  };
+  for (std::size_t step = 0; step < std::size(changes); ++step) {
+    SCOPED_TRACE(testing::Message() << "change " << step);
+    changes[step]();
+    display.Invalidate();
+    QImage painted(kSize, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    display.Paint(painter);
+    painter.end();
+    EXPECT_EQ(painted, Rendered(display, kSize));
+  }
+}
+
+// Counts the repaints the display asks of it.
+class PaintCounter : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+struct RepaintCase {
+  const char* name;
+  std::function<void(CLCDValueGrafik&)> change;
+  bool repaints;
+};
+
+void PrintTo(const RepaintCase& c, std::ostream* out) { *out << c.name; }
+
+class RepaintOnChange : public ::testing::TestWithParam<RepaintCase> {};
+
+TEST_P(RepaintOnChange, OnlyAChangedPictureIsRepainted) {
+  PaintCounter target;
+  target.resize(kSize);
+  target.show();
+  CLCDValueGrafik display;
+  display.SetTarget(&target, target.rect());
+  display.SetText(QStringLiteral("+42"));
+  display.SetState(true, false, true, true, false);
+  display.InvalidateIfChanged();
+  ASSERT_TRUE(test_support::RunUntil([&] { return target.paints > 0; }));
+  QCoreApplication::sendPostedEvents();
+  const int before = target.paints;
+
+  GetParam().change(display);
+  display.InvalidateIfChanged();
+  if (GetParam().repaints) {
+    EXPECT_TRUE(test_support::RunUntil([&] { return target.paints > before; }));
+  } else {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.paints, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LcdValueGrafik, RepaintOnChange,
+    ::testing::Values(
+        RepaintCase{"SameText", [](CLCDValueGrafik& d) { d.SetText(QStringLiteral("+42")); }, false},
+        RepaintCase{"SameLamps", [](CLCDValueGrafik& d) { d.SetState(true, false, true, true, false); }, false},
+        RepaintCase{"NewText", [](CLCDValueGrafik& d) { d.SetText(QStringLiteral("+43")); }, true},
+        RepaintCase{"NewSign", [](CLCDValueGrafik& d) { d.SetText(QStringLiteral("-42")); }, true},
+        RepaintCase{"ErrorLampLit", [](CLCDValueGrafik& d) { d.SetState(true, true, true, true, false); }, true},
+        RepaintCase{"Overflow", [](CLCDValueGrafik& d) { d.SetOverflow(false); }, true},
+        RepaintCase{"ChangedAndBack",
+                    [](CLCDValueGrafik& d) {
+                      d.SetText(QStringLiteral("+1"));
+                      d.SetText(QStringLiteral("+42"));
+                    },
+                    true}),
+    [](const testing::TestParamInfo<RepaintCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -347,6 +347,19 @@ TEST_F(Measurement2Test, ValuesAreShownWithTheLocalDecimalPoint) {
   EXPECT_EQ(dialog_->Value(Row::kVector), nullptr);
 }
 
+TEST_F(Measurement2Test, AValueWiderThanTheRoomKeptForItIsShownWhole) {
+  Dialog();
+  QLabel& adc = *dialog_->Value(Row::kAdcSine);
+  const int room = adc.width();
+  for (const double value : {-1234.567, -123456789.125, 12.5}) {
+    SCOPED_TRACE(value);
+    record_.Value(kSineAdc) = value;
+    NewValues();
+    EXPECT_GE(adc.width(), adc.fontMetrics().horizontalAdvance(adc.text()));
+  }
+  EXPECT_GT(adc.width(), room) << "the widest value so far keeps its room";
+}
+
 TEST_F(Measurement2Test, AnAdcOverdriveStaysRedForTwoSecondsAfterTheLastSample) {
   Dialog();
   record_.Value(kCosineAdc) = 700;

@@ -203,6 +203,22 @@ TEST_F(VoskTransfer, BuildsBlocksOfTheRightWordsPausesAndSize) {
   }
 }
 
+// The read block is kept from one read to the next; reopening with other idle pins must not send
+// the block built for the old ones.
+TEST_F(VoskTransfer, AReadAfterReopeningDrivesTheNewIdlePins) {
+  const std::uint8_t status[] = {0x08};
+  std::uint32_t value = 0;
+  const Transfer read = [&](CVOSK& v) { return v.ReadListRegister(status, &value, 1, kNoHwa, kWaitAfterRd0); };
+  const auto expected = [&](std::uint8_t idleLowBits) {
+    return mpsse::ReadBlock(status, 1, mpsse::PassStart::Once, kNoHwa, kWaitAfterRd0, idleLowBits).bytes;
+  };
+  EXPECT_EQ(RunAndTakeBlock(read, 6), expected(0x08));
+  EXPECT_EQ(RunAndTakeBlock(read, 6), expected(0x08));
+  ASSERT_EQ(vosk->CloseDevice(), 0u);
+  ASSERT_EQ(vosk->OpenBySN("SX240001A", &list, 2, 0x10), 0u);
+  EXPECT_EQ(RunAndTakeBlock(read, 6), expected(0x10));
+}
+
 TEST_F(VoskTransfer, WritesReadBackThroughEveryReadOperation) {
   ASSERT_EQ(vosk->WriteRegister32(kScratchRegister, 0x89ABCDEF, kNoHwa), 0u);
   std::uint32_t value = 0;
