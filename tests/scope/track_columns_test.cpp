@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -65,10 +66,12 @@ std::vector<ColumnRun> Reduced(const std::vector<TrackPoint>& points) {
 
 struct Track {
   const char* name;
-  float step;                  // x per point; 0 for an X/Y figure
-  float jitter;                // spread of each step
-  std::size_t mostRuns;        // one run for each column a time graph crosses
+  float step;            // x per point; 0 for an X/Y figure
+  float jitter;          // spread of each step
+  std::size_t mostRuns;  // one run for each column a time graph crosses
 };
+
+void PrintTo(const Track& track, std::ostream* out) { *out << track.name; }
 
 class TrackColumnsTest : public testing::TestWithParam<Track> {};
 
