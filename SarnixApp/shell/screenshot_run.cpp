@@ -1,5 +1,7 @@
 #include "SarnixApp/shell/screenshot_run.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -29,9 +31,6 @@ ScreenshotRun::ScreenshotRun(CTalqApp& app, QString path, int measureSeconds, QE
       sinceLaunch_(sinceLaunch) {
   poll_.setInterval(kPollMilliseconds);
   connect(&poll_, &QTimer::timeout, this, &ScreenshotRun::Check);
-  eventLoopProbe_.setTimerType(Qt::PreciseTimer);
-  eventLoopProbe_.setInterval(kPollMilliseconds);
-  connect(&eventLoopProbe_, &QTimer::timeout, this, &ScreenshotRun::ProbeEventLoop);
 }
 
 void ScreenshotRun::Start() {
@@ -61,22 +60,40 @@ void ScreenshotRun::StartMeasuring() {
   if (!app_.State().MeasurementActive) startStop.click();
   measuringCpuStart_ = std::clock();
   measuring_.start();
-  sinceProbe_.start();
-  eventLoopProbe_.start();
+  WatchEventLoop(true);
   QTimer::singleShot(measureSeconds_ * 1000, this, [this] {
-    eventLoopProbe_.stop();
+    WatchEventLoop(false);
     const double cpuSeconds = static_cast<double>(std::clock() - measuringCpuStart_) / CLOCKS_PER_SEC;
     std::printf("SarnixApp: measuring took %.2f %% of one core\n", 100.0 * cpuSeconds * 1000.0 / measuring_.elapsed());
     std::printf("SarnixApp: the event loop kept the window waiting %lld ms at most while measuring\n",
-                static_cast<long long>(longestWaitMilliseconds_));
+                static_cast<long long>(longestBusyMilliseconds_));
     std::fflush(stdout);
     TakePicture();
   });
 }
 
-void ScreenshotRun::ProbeEventLoop() {
-  // How much later than due the timer came: the time the loop spent on other work meanwhile.
-  longestWaitMilliseconds_ = std::max(longestWaitMilliseconds_, sinceProbe_.restart() - kPollMilliseconds);
+// The longest stretch the event loop worked without looking for new events, from the first event it
+// handled after waking to its next wait: how long a click could have waited. Watched through the
+// loop's own signal and an event filter, so the watching adds no wake-up to the processor time
+// measured meanwhile.
+void ScreenshotRun::WatchEventLoop(bool watch) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!watch) {
+    disconnect(dispatcher, nullptr, this, nullptr);
+    QCoreApplication::instance()->removeEventFilter(this);
+    return;
+  }
+  connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+    if (!busy_.isValid()) return;
+    longestBusyMilliseconds_ = std::max(longestBusyMilliseconds_, busy_.elapsed());
+    busy_.invalidate();
+  });
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool ScreenshotRun::eventFilter(QObject* watched, QEvent* event) {
+  if (!busy_.isValid()) busy_.start();
+  return QObject::eventFilter(watched, event);
 }
 
 QString ScreenshotRun::DialogPicturePath(const QString& path, const QString& dialogName) {

@@ -34,6 +34,10 @@ class ScreenshotRun : public QObject {
   // the name made '-'.
   static QString DialogPicturePath(const QString& path, const QString& name);
 
+ protected:
+  // While measuring: notes when the event loop starts handling events after a wait.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   // The run is over: 0 when the picture was saved; `message` says what went wrong otherwise.
   void Finished(int exitStatus, const QString& message);
@@ -41,7 +45,7 @@ class ScreenshotRun : public QObject {
  private:
   void Check();
   void StartMeasuring();
-  void ProbeEventLoop();
+  void WatchEventLoop(bool watch);
   void TakePicture();
   // Every open dialog the command line can name; false with `failure` set when one is not saved.
   bool SaveDialogPictures(QString& failure) const;
@@ -56,8 +60,7 @@ class ScreenshotRun : public QObject {
   const QElapsedTimer sinceLaunch_;
   QElapsedTimer measuring_;
   std::clock_t measuringCpuStart_ = 0;
-  QTimer eventLoopProbe_;  // fires every few milliseconds while measuring
-  QElapsedTimer sinceProbe_;
-  qint64 longestWaitMilliseconds_ = 0;
+  QElapsedTimer busy_;  // since the first event handled after the event loop's last wait
+  qint64 longestBusyMilliseconds_ = 0;
   bool done_ = false;
 };
