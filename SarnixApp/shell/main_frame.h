@@ -6,8 +6,8 @@
 #pragma once
 
 #include <QLabel>
-#include <QPixmap>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 
 #include <array>
