@@ -8,7 +8,8 @@
 // The acquisition engine: the document samples at 100 ms on Qt's event loop for a few seconds,
 // on channel A alone and on both channels. The processor time the emulated adapter spends inside
 // its driver calls is counted apart, so the figures give the program's own share per sample and
-// the whole process's share of one core.
+// the whole process's share of one core. The meter's own clock reads (system calls that cost over a
+// microsecond each on a virtual machine) are measured beforehand and taken out of both shares.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -45,12 +46,32 @@ double ThreadCpuSeconds() {
 
 double ProcessCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// Processor time of all threads inside the emulated adapter's driver calls, and how its ports wait
-// for received bytes.
+// Processor time of all threads inside the emulated adapter's driver calls, how many calls were
+// metered, and how the adapter's ports wait for received bytes.
 struct AdapterMeter {
   std::atomic<double> cpuSeconds{0};
+  std::atomic<long> calls{0};
   std::atomic<bool> spinForQueue{false};
 };
+
+// What metering one call costs: the two clock reads, of which the part between them counts as the
+// adapter's time and the rest as the caller's.
+struct MeterCost {
+  double inside = 0;
+  double outside = 0;
+};
+
+MeterCost MeasureMeterCost() {
+  constexpr int kCalls = 20000;
+  double inside = 0;
+  const double start = ThreadCpuSeconds();
+  for (int i = 0; i < kCalls; ++i) {
+    const double callStart = ThreadCpuSeconds();
+    inside += ThreadCpuSeconds() - callStart;
+  }
+  const double whole = ThreadCpuSeconds() - start;
+  return {inside / kCalls, (whole - inside) / kCalls};
+}
 
 // Passes every call to the emulated port, adding the calling thread's processor time to the meter.
 class MeteredPort : public d2xx::Port {
@@ -103,6 +124,7 @@ class MeteredPort : public d2xx::Port {
     const double start = ThreadCpuSeconds();
     const d2xx::Status status = call();
     meter_.cpuSeconds += ThreadCpuSeconds() - start;
+    ++meter_.calls;
     return status;
   }
 
@@ -178,7 +200,7 @@ BENCHMARK(BM_ChannelBAnswerWaitAgainstSpin)->UseRealTime()->MinTime(2.0);
 
 // The engine as the program runs it, sampling for `seconds` at 100 ms.
 struct EngineRun {
-  double processCpu = 0;
+  double processCpu = 0;  // both without the meter's clock reads
   double adapterCpu = 0;
   double seconds = 0;
   int samples[2] = {};
@@ -187,6 +209,7 @@ struct EngineRun {
 
 EngineRun RunEngine(bool bothChannels, std::chrono::milliseconds duration) {
   AdapterMeter& meter = InstallMeteredAdapter();
+  const MeterCost meterCost = MeasureMeterCost();
   EngineRun run;
   int argc = 1;
   char name[] = "bench_acquisition";
@@ -213,6 +236,7 @@ EngineRun RunEngine(bool bothChannels, std::chrono::milliseconds duration) {
     state.MeasurementActive = 1;
     const double cpuStart = ProcessCpuSeconds();
     const double adapterStart = meter.cpuSeconds;
+    const long callsStart = meter.calls;
     const auto start = std::chrono::steady_clock::now();
     document.GetMessageWindow()->Send(msg::kDeviceStatusChanged);
     QTimer::singleShot(duration, &application, &QCoreApplication::quit);
@@ -220,8 +244,9 @@ EngineRun RunEngine(bool bothChannels, std::chrono::milliseconds duration) {
     state.MeasurementActive = 0;
     document.GetMessageWindow()->Send(msg::kDeviceStatusChanged);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.processCpu = ProcessCpuSeconds() - cpuStart;
-    run.adapterCpu = meter.cpuSeconds - adapterStart;
+    const auto calls = static_cast<double>(meter.calls - callsStart);
+    run.processCpu = ProcessCpuSeconds() - cpuStart - calls * (meterCost.inside + meterCost.outside);
+    run.adapterCpu = meter.cpuSeconds - adapterStart - calls * meterCost.inside;
     for (int channel : {0, 1}) run.samples[channel] = streams[channel].GetRecordCount();
   }
   model.CloseDevices();

@@ -141,6 +141,10 @@ void CConfigDlg::OnDocUpdate(CDocUpdateTarget*, int hint, void*) {
 }
 
 void CConfigDlg::RefreshPages() {
+  // A hidden dialog catches up when it is shown: the status word can change twice a second while
+  // measuring, and nobody sees the pages in between.
+  pagesStale_ = !isVisible();
+  if (pagesStale_) return;
   morva_->UpdateFromDocument();
   morvaExpert_->UpdateFromDocument();
   taliq_->UpdateFromDocument();
@@ -223,6 +227,7 @@ void CConfigDlg::StartOfferedRead(int channel) {
 
 void CConfigDlg::showEvent(QShowEvent* event) {
   CDialogEx::showEvent(event);
+  if (pagesStale_) RefreshPages();
   emit ShownChanged(true);
 }
 

@@ -91,4 +91,5 @@ class CConfigDlg : public CDialogEx {
   CConfigPageKelvorDlg* register_ = nullptr;
   CConfigPageSWParamDlg* software_ = nullptr;
   CConfigPageStreamingDlg* streaming_ = nullptr;
+  bool pagesStale_ = false;  // a refresh came while the dialog was hidden
 };

@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QWidget>
+#include <array>
 
 #include "SarnixApp/displays/status_lights.h"
 
@@ -14,7 +15,7 @@ class CStatusLED : public QWidget {
 
   explicit CStatusLED(QWidget* parent = nullptr);
 
-  // 1 red, 2 yellow, 3 green; 0, 4 and any other value grey. Repaints only on a change.
+  // 1 red, 2 yellow, 3 green; 0, 4 and any other value grey. Repaints only on a change of colour.
   void SetState(int state);
   int State() const { return state_; }
 
@@ -22,6 +23,11 @@ class CStatusLED : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The picture of the state's colour, loaded at its first use.
+  const QIcon& Icon();
+
   int state_ = kLedOff;
-  QIcon icon_;  // of the state; keeps its rendered picture from one paint to the next
+  // One per colour, by LedState: an LED that blinks neither reloads its pictures nor renders them
+  // again, since an icon keeps what it rendered from one paint to the next.
+  std::array<QIcon, 4> icons_;
 };

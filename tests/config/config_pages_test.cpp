@@ -207,6 +207,23 @@ TEST_F(ConfigPagesTest, ADialogClosedDuringAReadWaitsForItAndLeavesTheDocumentAl
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(ConfigPagesTest, AHiddenDialogShowsTheStateOfTheMomentItOpens) {
+  Start();
+  settings_.SPI_ClockDivisor_Auto = 0;
+  CConfigDlg dialog(*context_);
+  dialog.ShowPage(ConfigPage::Software);
+  state_.MeasurementActive = 1;
+  dialog.OnDocUpdate(nullptr, kHintDeviceStatus, nullptr);
+  dialog.show();
+  EXPECT_FALSE(dialog.SoftwarePage().Divisor().isEnabled()) << "measuring, seen when it opens";
+
+  dialog.hide();
+  state_.MeasurementActive = 0;
+  dialog.OnDocUpdate(nullptr, kHintDeviceStatus, nullptr);
+  dialog.show();
+  EXPECT_TRUE(dialog.SoftwarePage().Divisor().isEnabled()) << "measuring stopped while it was hidden";
+}
+
 TEST_F(ConfigPagesTest, TheDialogShowsTheRequestedPageWithItsPicture) {
   Start();
   CConfigDlg dialog(*context_);
