@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "SarnixApp/controls/dialog_fonts.h"
+#include "SarnixApp/controls/number_label.h"
 #include "SarnixApp/displays/sensor_levels.h"
 #include "SarnixApp/shell/decimal_point.h"
 #include "SarnixApp/shell/string_ex.h"
@@ -58,7 +59,7 @@ void CVelMeasurement2Dlg::AddRow(QGridLayout& layout, Row row) {
   bars_[row] = new CStaticLEDSensorStatus(this);
   layout.addWidget(bars_[row], line, kBarColumn);
   if (kRows[row].unit == nullptr) return;
-  values_[row] = new QLabel(this);
+  values_[row] = new CNumberLabel(this);  // a new text every sampling tick
   values_[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   // Room for the widest value, so the bars keep their width while values change. A fixed size also
   // spares the dialog a new layout for every new text.

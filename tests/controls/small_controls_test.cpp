@@ -1,4 +1,5 @@
-// The progress bar with text, the multi-column list, the picture label, the caption line and the path field.
+// The progress bar with text, the multi-column list, the picture label, the caption line, the path field and the
+// number label.
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include "SarnixApp/controls/filename_edit.h"
 #include "SarnixApp/controls/group_line.h"
+#include "SarnixApp/controls/number_label.h"
 #include "SarnixApp/controls/sep_combo_box.h"
 #include "SarnixApp/controls/static_plus.h"
 #include "SarnixApp/controls/text_progress_ctrl.h"
@@ -340,5 +342,57 @@ TEST(SmallControlsTest, PathWithoutFolderIsCutAtTheEnd) {
   EXPECT_LE(metrics.horizontalAdvance(shown), width);
   EXPECT_GT(metrics.horizontalAdvance(CompactPath(name, metrics, width + 1)) , width / 2);
 }
+
+// --- CNumberLabel
+
+struct NumberLabelCase {
+  const char* name;
+  QString text;
+  Qt::Alignment alignment;
+  QSize size;
+  int pointSize;
+};
+
+class NumberLabelLooksLikeALabel : public ::testing::TestWithParam<NumberLabelCase> {};
+
+// Drawn from glyphs looked up once or by the label itself, the picture is the plain label's, pixel
+// for pixel; a new text after the first paint and a new font are followed.
+TEST_P(NumberLabelLooksLikeALabel, PixelForPixel) {
+  const NumberLabelCase& param = GetParam();
+  QLabel plain;
+  CNumberLabel number;
+  QFont font = plain.font();
+  font.setPointSize(param.pointSize);
+  for (QLabel* label : {&plain, static_cast<QLabel*>(&number)}) {
+    label->setAlignment(param.alignment);
+    label->setFixedSize(param.size);
+    label->setText(QStringLiteral("0"));
+  }
+  (void)Grabbed(number);  // the glyphs of the first font are taken here
+  for (QLabel* label : {&plain, static_cast<QLabel*>(&number)}) {
+    label->setFont(font);
+    label->setText(param.text);
+  }
+  const QImage expected = Grabbed(plain);
+  const QImage drawn = Grabbed(number);
+  ASSERT_EQ(drawn.size(), expected.size());
+  EXPECT_TRUE(drawn == expected);
+  const QRgb background = number.palette().color(QPalette::Window).rgb();
+  int ink = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) ink += drawn.pixel(x, y) != background ? 1 : 0;
+  }
+  EXPECT_GT(ink, 20) << "the text is drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NumberLabelLooksLikeALabel,
+    ::testing::Values(
+        NumberLabelCase{"RightCentred", QStringLiteral("-514.709 "), Qt::AlignRight | Qt::AlignVCenter, {90, 20}, 9},
+        NumberLabelCase{"DecimalComma", QStringLiteral("0,10 "), Qt::AlignRight | Qt::AlignVCenter, {61, 23}, 11},
+        NumberLabelCase{"LeftTop", QStringLiteral("+1.053"), Qt::AlignLeft | Qt::AlignTop, {70, 31}, 10},
+        NumberLabelCase{"CentredBottom", QStringLiteral("12 345"), Qt::AlignHCenter | Qt::AlignBottom, {83, 27}, 8},
+        NumberLabelCase{"NotANumber", QStringLiteral("nan "), Qt::AlignRight | Qt::AlignVCenter, {60, 20}, 9}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
