@@ -40,7 +40,12 @@ bool CStreamRingFile::Open(const std::filesystem::path& path, int capacity) {
   if (!Lock(path)) return false;
   WriteDescriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   NextWriteIndex = 0;  // the file is empty now
-  if (WriteDescriptor >= 0) ReadDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (WriteDescriptor >= 0) {
+    // Reads leave the access time alone: the value calculation reads every tick, and each read of
+    // a file written since the last one would write its inode again. Only the file's owner may ask.
+    ReadDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (ReadDescriptor < 0 && errno == EPERM) ReadDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (WriteDescriptor < 0 || ReadDescriptor < 0) {
     OpenErrorText = std::generic_category().message(errno);
     return false;
