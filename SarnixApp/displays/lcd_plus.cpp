@@ -39,6 +39,8 @@ CLCDPlus::CLCDPlus(double height) {
   }
   pointCentre_ = QPointF(kPointCentre.x, kPointCentre.y) * height;
   pointRadius_ = kPointRadius * height;
+  bounds_ = QRectF(pointCentre_ - QPointF(pointRadius_, pointRadius_), QSizeF(2 * pointRadius_, 2 * pointRadius_));
+  for (const QPolygonF& polygon : scaled_) bounds_ |= polygon.boundingRect();
 }
 
 std::uint8_t CLCDPlus::SegmentMask(std::uint8_t cell) {

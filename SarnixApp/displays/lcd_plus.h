@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointF>
 #include <QPolygonF>
+#include <QRectF>
 #include <array>
 #include <cstdint>
 
@@ -32,6 +33,8 @@ class CLCDPlus {
   // The sign in a cell at `at`: the horizontal bar, for "+" also the vertical bar; unlit parts
   // are not drawn.
   void PaintSign(QPainter& painter, QPointF at, bool plus) const;
+  // The box that any cell or sign drawn at (0, 0) lies in.
+  QRectF Bounds() const { return bounds_; }
 
   // The lit segments of a cell as a mask of polygon numbers 0 … 6.
   static std::uint8_t SegmentMask(std::uint8_t cell);
@@ -47,4 +50,5 @@ class CLCDPlus {
   std::array<QPolygonF, kPolygons> scaled_;
   QPointF pointCentre_;
   double pointRadius_ = 0;
+  QRectF bounds_;
 };

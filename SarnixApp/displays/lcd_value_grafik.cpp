@@ -78,7 +78,14 @@ void CLCDValueGrafik::Invalidate() {
 }
 
 void CLCDValueGrafik::InvalidateIfChanged() {
-  if (changed_) Invalidate();
+  if (!changed_) return;
+  const std::optional<QRegion> redrawn = RenderChangedPlaces();
+  if (!redrawn) {
+    Invalidate();
+    return;
+  }
+  changed_ = false;
+  if (window_ && !redrawn->isEmpty()) window_->update(WindowRegion(*redrawn));
 }
 
 void CLCDValueGrafik::Paint(QPainter& painter) {
@@ -89,12 +96,61 @@ void CLCDValueGrafik::Paint(QPainter& painter) {
     if (cached_.isNull()) return;  // out of memory: nothing this time, a new try at the next paint
     QPainter bitmap(&cached_);     // on a copy of its own
     RenderCells(bitmap, rect_.size());
+    cachedShows_ = shown_;
   }
   painter.drawImage(rect_.topLeft(), cached_);
 }
 
+std::optional<QRegion> CLCDValueGrafik::RenderChangedPlaces() {
+  if (cached_.isNull()) return std::nullopt;
+  const qreal pixelRatio = cached_.devicePixelRatio();
+  if (cached_.size() != PixelSize(pixelRatio) || cachedShows_.lamps != shown_.lamps) return std::nullopt;
+  const Glyphs before = LayOut(cachedShows_);
+  const Glyphs after = LayOut(shown_);
+  std::array<QRect, kPlaces> pixels;
+  QRegion changed;
+  for (int place = 0; place < kPlaces; ++place) {
+    pixels[place] = PlacePixels(place);
+    if (before[place] != after[place]) changed += pixels[place];
+  }
+  if (!changed.isEmpty()) {
+    const QImage& background = Background(pixelRatio);
+    if (background.isNull()) return std::nullopt;
+    // Neighbours whose antialiased edges reach into the changed pixels are drawn again there too.
+    Places touching;
+    for (int place = 0; place < kPlaces; ++place) touching[place] = changed.intersects(pixels[place]);
+    // Painted one to one in device pixels, so that the clip holds exactly the changed pixels.
+    QImage devicePixels(cached_.bits(), cached_.width(), cached_.height(), cached_.bytesPerLine(), cached_.format());
+    QPainter bitmap(&devicePixels);
+    bitmap.setClipRegion(changed);
+    bitmap.setCompositionMode(QPainter::CompositionMode_Source);
+    bitmap.drawImage(devicePixels.rect(), background, background.rect());
+    bitmap.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    bitmap.scale(pixelRatio, pixelRatio);
+    RenderGlyphs(bitmap, rect_.size(), after, touching);
+  }
+  cachedShows_ = shown_;
+  return changed;
+}
+
+QRect CLCDValueGrafik::PlacePixels(int place) const {
+  const qreal pixelRatio = cached_.devicePixelRatio();
+  const QTransform designToPixels = DesignToTarget(rect_.size()) * QTransform::fromScale(pixelRatio, pixelRatio);
+  const QRectF glyph = digits_.Bounds().translated(CellOrigin(place));
+  return designToPixels.mapRect(glyph).toAlignedRect().adjusted(-1, -1, 1, 1) & cached_.rect();
+}
+
+QRegion CLCDValueGrafik::WindowRegion(const QRegion& pixels) const {
+  const qreal pixelRatio = cached_.devicePixelRatio();
+  QRegion region;
+  for (const QRect& rect : pixels) {
+    region += QRectF(QPointF(rect.topLeft()) / pixelRatio, QSizeF(rect.size()) / pixelRatio).toAlignedRect();
+  }
+  return region.translated(rect_.topLeft());
+}
+
 const QImage& CLCDValueGrafik::Background(qreal pixelRatio) {
-  const QSize pixels = rect_.size() * pixelRatio;
+  const QSize pixels = PixelSize(pixelRatio);
   if (!background_.isNull() && background_.size() == pixels && background_.devicePixelRatio() == pixelRatio) {
     return background_;
   }
@@ -137,10 +193,23 @@ void CLCDValueGrafik::RenderBackground(QPainter& painter, const QSizeF& size) co
 }
 
 void CLCDValueGrafik::RenderCells(QPainter& painter, const QSizeF& size) const {
+  RenderGlyphs(painter, size, LayOut(shown_), Places().set());
+}
+
+void CLCDValueGrafik::RenderGlyphs(QPainter& painter, const QSizeF& size, const Glyphs& glyphs,
+                                   const Places& places) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setTransform(DesignToTarget(size), true);
-  PaintCells(painter);
+  for (int place = 0; place < kPlaces; ++place) {
+    const Glyph& glyph = glyphs[place];
+    if (!places[place] || glyph.kind == Glyph::Kind::Nothing) continue;
+    if (glyph.kind == Glyph::Kind::Cell) {
+      digits_.PaintCell(painter, CellOrigin(place), glyph.cell, glyph.pointLit);
+    } else {
+      digits_.PaintSign(painter, CellOrigin(place), glyph.kind == Glyph::Kind::Plus);
+    }
+  }
   painter.restore();
 }
 
@@ -152,19 +221,20 @@ void CLCDValueGrafik::PaintPanel(QPainter& painter, const QSizeF& size) {
   painter.fillRect(QRectF(QPointF(0, 0), size).adjusted(2 * frame, 2 * frame, -2 * frame, -2 * frame), Qt::black);
 }
 
-void CLCDValueGrafik::PaintCells(QPainter& painter) const {
+CLCDValueGrafik::Glyphs CLCDValueGrafik::LayOut(const Shown& shown) {
+  Glyphs glyphs{};
   int place = 0;
   bool pointPending = false;
-  for (int index = 0; index < shown_.filledCells; ++index) {
-    if (shown_.cells[index] == lcd_cell::kPoint) {
+  for (int index = 0; index < shown.filledCells; ++index) {
+    if (shown.cells[index] == lcd_cell::kPoint) {
       pointPending = true;  // lights the point of the next cell to the left, taking no place
       continue;
     }
-    digits_.PaintCell(painter, CellOrigin(place), shown_.cells[index], pointPending);
+    glyphs[place++] = {Glyph::Kind::Cell, shown.cells[index], pointPending};
     pointPending = false;
-    ++place;
   }
-  if (shown_.sign != kSignNone) digits_.PaintSign(painter, CellOrigin(place), shown_.sign == kSignPlus);
+  if (shown.sign != kSignNone) glyphs[place].kind = shown.sign == kSignPlus ? Glyph::Kind::Plus : Glyph::Kind::Minus;
+  return glyphs;
 }
 
 void CLCDValueGrafik::PaintLamps(QPainter& painter) const {

@@ -2,7 +2,8 @@
 // (error) and "R" (reference) lamps at the right. The picture is laid out for a design size and
 // scaled evenly into the target rectangle, so it grows with its window and stays sharp on screens
 // of any pixel density. It is drawn into a cached bitmap that Invalidate() drops; the panel and
-// the lamps are kept apart in a bitmap of their own, so a new text redraws the digit cells alone.
+// the lamps are kept apart in a bitmap of their own. A new text redraws in the cached bitmap only
+// the places whose glyph changed, and the target repaints only those.
 //
 // A painter class: it knows its target widget only to ask it for a repaint; the dialog owns it
 // and feeds it texts and lamp states.
@@ -12,11 +13,14 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 #include <QWidget>
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <optional>
 
 #include "SarnixApp/displays/lcd_plus.h"
 
@@ -53,7 +57,9 @@ class CLCDValueGrafik {
   void SetTarget(QWidget* window, const QRect& rect);
   // Drops the cached bitmap and asks the target to repaint the rectangle.
   void Invalidate();
-  // The same, but only when a text or state set since the last invalidation changed the picture.
+  // Brings the picture up to the texts and states set since the last invalidation: when only
+  // digit cells or the sign changed, by redrawing just their places in the cached bitmap and asking
+  // the target to repaint those; otherwise as Invalidate().
   void InvalidateIfChanged();
   // Draws the cached bitmap (built first when needed) at the target rectangle.
   void Paint(QPainter& painter);
@@ -73,8 +79,8 @@ class CLCDValueGrafik {
   void RenderCells(QPainter& painter, const QSizeF& size) const;
   // The background bitmap for the target rectangle at `pixelRatio`, built first when needed.
   const QImage& Background(qreal pixelRatio);
+  QSize PixelSize(qreal pixelRatio) const { return rect_.size() * pixelRatio; }
   static void PaintPanel(QPainter& painter, const QSizeF& size);
-  void PaintCells(QPainter& painter) const;
   void PaintLamps(QPainter& painter) const;
   static void PaintLamp(QPainter& painter, QPointF at, const QColor& colour, const QString& letter);
 
@@ -101,6 +107,30 @@ class CLCDValueGrafik {
   // Takes `next` as what is shown, noting whether the picture changed.
   void Show(const Shown& next);
 
+  // What one place shows: nothing, a digit cell with its decimal point, or the sign.
+  struct Glyph {
+    enum class Kind : std::uint8_t { Nothing, Cell, Plus, Minus };
+    Kind kind = Kind::Nothing;
+    std::uint8_t cell = lcd_cell::kBlank;
+    bool pointLit = false;
+    bool operator==(const Glyph&) const = default;
+  };
+  // Eleven cell places and one more for the sign left of them all, counted from the right.
+  static constexpr int kPlaces = kCharacterCells + 1;
+  using Glyphs = std::array<Glyph, kPlaces>;
+  using Places = std::bitset<kPlaces>;
+  // The glyph at each place: a point takes no place of its own, the sign follows the last cell.
+  static Glyphs LayOut(const Shown& shown);
+  // The glyphs of `places` over whatever the painter's device holds.
+  void RenderGlyphs(QPainter& painter, const QSizeF& size, const Glyphs& glyphs, const Places& places) const;
+  // Device pixels of the cached bitmap that the glyph at `place` may touch, antialiasing included.
+  QRect PlacePixels(int place) const;
+  // Redraws in the cached bitmap the places whose glyph differs from what it shows, returning the
+  // device pixels redrawn; none when the bitmap cannot be brought up to date that way.
+  std::optional<QRegion> RenderChangedPlaces();
+  // Device pixels of the cached bitmap as a region of the target widget.
+  QRegion WindowRegion(const QRegion& pixels) const;
+
   CLCDPlus digits_{kDigitHeight};
   Shown shown_;
   bool changed_ = false;  // since the last invalidation
@@ -108,5 +138,6 @@ class CLCDValueGrafik {
   QPointer<QWidget> window_;
   QRect rect_;
   QImage cached_;      // null when stale
+  Shown cachedShows_;  // what the cached bitmap shows
   QImage background_;  // null when its lamps changed
 };

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPaintEvent>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "SarnixApp/displays/measured_value_format.h"
 #include "tests/displays/display_reading.h"
@@ -153,42 +155,118 @@ TEST(LcdValueGrafik, InvalidateRepaintsTheTargetWithTheNewText) {
   EXPECT_EQ(paintedReading(), "          -2");
 }
 
-// The picture Paint() keeps, its digit cells drawn over a kept panel with lamps, is the one a full
-// render draws, whichever of text and lamps changed last.
-TEST(LcdValueGrafik, ThePaintedPictureIsTheFullRenderAfterEveryChange) {
-  QWidget target;
-  target.resize(kSize);
-  CLCDValueGrafik display;
-  display.SetTarget(&target, target.rect());
-  const std::function<void()> changes[] = {
-      [&] { display.SetText(QStringLiteral("+12.5")); },
-      [&] { display.SetState(true, true, true, false, false); },
-      [&] { display.SetText(QStringLiteral("-7")); },
-      [&] { display.SetState(true, false, true, true, true); },
-      [&] { display.SetOverflow(true); },
-      [&] { display.SetText({}, true); },
-  };
-  for (std::size_t step = 0; step < std::size(changes); ++step) {
-    SCOPED_TRACE(testing::Message() << "change " << step);
-    changes[step]();
-    display.Invalidate();
-    QImage painted(kSize, QImage::Format_ARGB32_Premultiplied);
-    painted.fill(Qt::white);
-    QPainter painter(&painted);
-    display.Paint(painter);
-    painter.end();
-    EXPECT_EQ(painted, Rendered(display, kSize));
-  }
-}
-
-// Counts the repaints the display asks of it.
+// Counts the repaints the display asks of it and collects the regions repainted; paints the
+// display itself when given it.
 class PaintCounter : public QWidget {
  public:
   int paints = 0;
+  QRegion repainted;
+  CLCDValueGrafik* display = nullptr;
 
  protected:
-  void paintEvent(QPaintEvent*) override { ++paints; }
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    repainted += event->region();
+    if (!display) return;
+    QPainter painter(this);
+    display->Paint(painter);
+  }
 };
+
+// The display on a shown widget, at a pixel ratio and rectangle size.
+class PaintedPicture : public ::testing::TestWithParam<std::tuple<qreal, QSize>> {
+ protected:
+  void SetUp() override {
+    target_.resize(size_);
+    display_.SetTarget(&target_, target_.rect());
+    display_.SetText(QStringLiteral("+98"));
+    display_.Invalidate();
+    target_.show();
+    ASSERT_TRUE(test_support::RunUntil([&] { return target_.paints > 0; }));
+  }
+
+  // What Paint() draws into a bitmap of the pixel ratio.
+  QImage Painted() {
+    QImage painted(size_ * ratio_, QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(ratio_);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    display_.Paint(painter);
+    return painted;
+  }
+
+  // Invalidates the display and waits for the target's repaint; the region it repainted.
+  QRegion Repainted() {
+    const int before = target_.paints;
+    target_.repainted = QRegion();
+    display_.InvalidateIfChanged();
+    EXPECT_TRUE(test_support::RunUntil([&] { return target_.paints > before; }));
+    return target_.repainted;
+  }
+
+  const qreal ratio_ = std::get<0>(GetParam());
+  const QSize size_ = std::get<1>(GetParam());
+  PaintCounter target_;
+  CLCDValueGrafik display_;
+};
+
+// The picture Paint() keeps, redrawn place by place over a kept panel with lamps, is the one a
+// full render draws, whichever of text and lamps changed last; the target repaints every pixel
+// that changed, and for a single digit little more.
+TEST_P(PaintedPicture, IsTheFullRenderAfterEveryChange) {
+  struct Change {
+    const char* name;
+    std::function<void(CLCDValueGrafik&)> apply;
+    bool oneDigit = false;
+  };
+  const auto text = [](const char* shown) {
+    return [=](CLCDValueGrafik& d) { d.SetText(QString::fromLatin1(shown)); };
+  };
+  const Change changes[] = {
+      {"one up", text("+99"), true},
+      {"carry", text("+100")},
+      {"one up after the carry", text("+101"), true},
+      {"sign", text("-101")},
+      {"point moves", text("+10.1")},
+      {"point moves again", text("+1.01")},
+      {"lamps", [](CLCDValueGrafik& d) { d.SetState(true, true, true, false, false); }},
+      {"one up after the lamps", text("+1.02"), true},
+      {"overflow", [](CLCDValueGrafik& d) { d.SetOverflow(true); }},
+      {"blank", [](CLCDValueGrafik& d) { d.SetText({}, true); }},
+      {"lamps again", [](CLCDValueGrafik& d) { d.SetState(true, false, true, true, true); }},
+      {"every cell", text("+12345678901")},
+      {"one up in every cell", text("+12345678902"), true},
+      {"sign of every cell", text("-12345678902")},
+  };
+  QImage before = Painted();
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.apply(display_);
+    const QRegion repainted = Repainted();
+    const QImage after = Painted();
+    ASSERT_EQ(after, Rendered(display_, size_, ratio_));
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x) {
+        if (after.pixel(x, y) == before.pixel(x, y)) continue;
+        const QPoint logical(static_cast<int>(x / ratio_), static_cast<int>(y / ratio_));
+        ASSERT_TRUE(repainted.contains(logical)) << "pixel " << x << "," << y << " changed, not repainted";
+      }
+    if (change.oneDigit) {
+      EXPECT_LT(repainted.boundingRect().width(), size_.width() / 4);
+    }
+    before = after;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LcdValueGrafik, PaintedPicture,
+    // Twice the design size, and the dialog's smallest, where neighbouring cells are a pixel apart.
+    ::testing::Combine(::testing::Values(1.0, 1.5, 2.0), ::testing::Values(kSize, QSize(196, 34))),
+    [](const testing::TestParamInfo<PaintedPicture::ParamType>& info) {
+      const QSize size = std::get<1>(info.param);
+      return "Ratio" + std::to_string(static_cast<int>(std::get<0>(info.param) * 10)) + "_" +
+             std::to_string(size.width()) + "x" + std::to_string(size.height());
+    });
 
 struct RepaintCase {
   const char* name;
@@ -203,9 +281,10 @@ class RepaintOnChange : public ::testing::TestWithParam<RepaintCase> {};
 TEST_P(RepaintOnChange, OnlyAChangedPictureIsRepainted) {
   PaintCounter target;
   target.resize(kSize);
-  target.show();
   CLCDValueGrafik display;
+  target.display = &display;
   display.SetTarget(&target, target.rect());
+  target.show();
   display.SetText(QStringLiteral("+42"));
   display.SetState(true, false, true, true, false);
   display.InvalidateIfChanged();
@@ -233,12 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
         RepaintCase{"NewSign", [](CLCDValueGrafik& d) { d.SetText(QStringLiteral("-42")); }, true},
         RepaintCase{"ErrorLampLit", [](CLCDValueGrafik& d) { d.SetState(true, true, true, true, false); }, true},
         RepaintCase{"Overflow", [](CLCDValueGrafik& d) { d.SetOverflow(false); }, true},
+        // The picture ends as it was: nothing to repaint.
         RepaintCase{"ChangedAndBack",
                     [](CLCDValueGrafik& d) {
                       d.SetText(QStringLiteral("+1"));
                       d.SetText(QStringLiteral("+42"));
                     },
-                    true}),
+                    false}),
     [](const testing::TestParamInfo<RepaintCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
