@@ -8,7 +8,8 @@
 // The acquisition engine: the document samples at 100 ms on Qt's event loop for a few seconds,
 // on channel A alone and on both channels. The processor time the emulated adapter spends inside
 // its driver calls is counted apart, so the figures give the program's own share per sample and
-// the whole process's share of one core. The meter's own clock reads (system calls that cost over a
+// the whole process's share of one core. Channel A's share is set against the engine's hand-offs
+// alone, run right after it: the same threads woken the same way, with no work in them. The meter's own clock reads (system calls that cost over a
 // microsecond each on a virtual machine) are measured beforehand and taken out of both shares.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -28,6 +29,9 @@
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/device/talq_modell.h"
+#include "SarnixApp/platform/auto_reset_event.h"
+#include "SarnixApp/platform/window_messages.h"
+#include "SarnixApp/platform/window_timers.h"
 #include "bench/side_by_side.h"
 #include "platform/d2xx/backend_select.h"
 #include "simulator/scenario.h"
@@ -259,16 +263,66 @@ EngineRun RunEngine(bool bothChannels, std::chrono::milliseconds duration) {
 
 constexpr auto kEngineRun = 5s;
 
+// Processor time per sample of channel A's hand-offs without their work: the sampling timer on the
+// event loop sets the worker's trigger and the value calculation's wake event; the worker pauses
+// 2 ms before each of its ten samples (as the bridge waits for each answer), the calculation posts
+// its news back to the event loop. No program that samples with these threads pays less here.
+double HandOffsAloneCpuPerSample(std::chrono::milliseconds duration) {
+  constexpr int kTimer = 256;
+  constexpr int kBatch = 10;
+  constexpr auto kPause = 2ms;
+  int argc = 1;
+  char name[] = "bench_acquisition";
+  char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  AutoResetEvent trigger;
+  AutoResetEvent wake;
+  AutoResetEvent stop;
+  std::atomic<int> samples{0};
+  MessageTarget window;
+  window.On(msg::kNewFpgaValuesCalc, [](auto, auto) {});
+  std::thread worker([&] {
+    while (WaitForEither(stop, trigger) != 0) {
+      for (int i = 0; i < kBatch; ++i) {
+        std::this_thread::sleep_for(kPause);
+        ++samples;
+      }
+    }
+  });
+  std::thread calculation([&] {
+    while (WaitForEither(stop, wake) != 0) window.Post(msg::kNewFpgaValuesCalc);
+  });
+  WindowTimers timers(&window, [&](int) {
+    trigger.Set();
+    wake.Set();
+  });
+  const double cpuStart = ProcessCpuSeconds();
+  timers.Set(kTimer, 100);
+  QTimer::singleShot(duration, &application, &QCoreApplication::quit);
+  QCoreApplication::exec();
+  timers.Kill(kTimer);
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  for (std::thread* thread : {&worker, &calculation}) {
+    stop.Set();
+    thread->join();
+  }
+  return samples > 0 ? cpu / samples * 1e6 : 0;
+}
+
 void BM_EngineChannelACpuPerSample(benchmark::State& state) {
   EngineRun run;
-  for (auto _ : state) run = RunEngine(false, kEngineRun);
-  if (!run.ok) return state.SkipWithError("the engine recorded nothing");
+  double handOffsUs = 0;
+  for (auto _ : state) {
+    run = RunEngine(false, kEngineRun);
+    handOffsUs = HandOffsAloneCpuPerSample(kEngineRun);
+  }
+  if (!run.ok || handOffsUs <= 0) return state.SkipWithError("the engine recorded nothing");
   const double samples = run.samples[0];
   state.counters["samples_per_s"] = samples / run.seconds;
-  const double adapterUs = run.adapterCpu / samples * 1e6;
+  state.counters["adapter_us"] = run.adapterCpu / samples * 1e6;
   const double ownUs = (run.processCpu - run.adapterCpu) / samples * 1e6;
-  bench::ReportFigure(state, ownUs, adapterUs, ownUs / adapterUs, "us cpu per sample (adapter as baseline)",
-                      "value<=40");
+  bench::ReportFigure(state, ownUs, handOffsUs, ownUs / handOffsUs,
+                      "us cpu per sample (hand-offs alone as baseline)", "value<=40");
 }
 BENCHMARK(BM_EngineChannelACpuPerSample)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
