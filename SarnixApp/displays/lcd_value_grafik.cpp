@@ -94,8 +94,11 @@ void CLCDValueGrafik::Paint(QPainter& painter) {
   if (cached_.isNull() || cached_.devicePixelRatio() != pixelRatio) {
     cached_ = Background(pixelRatio);
     if (cached_.isNull()) return;  // out of memory: nothing this time, a new try at the next paint
-    QPainter bitmap(&cached_);     // on a copy of its own
-    RenderCells(bitmap, rect_.size());
+    if (picturesFor_ != std::pair{rect_.size(), pixelRatio}) glyphPictures_.clear();
+    picturesFor_ = {rect_.size(), pixelRatio};
+    QImage devicePixels = DevicePixels();  // of a copy of its own
+    QPainter bitmap(&devicePixels);
+    DrawGlyphPictures(bitmap, LayOut(shown_), Places().set());
     cachedShows_ = shown_;
   }
   painter.drawImage(rect_.topLeft(), cached_);
@@ -120,14 +123,13 @@ std::optional<QRegion> CLCDValueGrafik::RenderChangedPlaces() {
     Places touching;
     for (int place = 0; place < kPlaces; ++place) touching[place] = changed.intersects(pixels[place]);
     // Painted one to one in device pixels, so that the clip holds exactly the changed pixels.
-    QImage devicePixels(cached_.bits(), cached_.width(), cached_.height(), cached_.bytesPerLine(), cached_.format());
+    QImage devicePixels = DevicePixels();
     QPainter bitmap(&devicePixels);
     bitmap.setClipRegion(changed);
     bitmap.setCompositionMode(QPainter::CompositionMode_Source);
     bitmap.drawImage(devicePixels.rect(), background, background.rect());
     bitmap.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    bitmap.scale(pixelRatio, pixelRatio);
-    RenderGlyphs(bitmap, rect_.size(), after, touching);
+    DrawGlyphPictures(bitmap, after, touching);
   }
   cachedShows_ = shown_;
   return changed;
@@ -138,6 +140,42 @@ QRect CLCDValueGrafik::PlacePixels(int place) const {
   const QTransform designToPixels = DesignToTarget(rect_.size()) * QTransform::fromScale(pixelRatio, pixelRatio);
   const QRectF glyph = digits_.Bounds().translated(CellOrigin(place));
   return designToPixels.mapRect(glyph).toAlignedRect().adjusted(-1, -1, 1, 1) & cached_.rect();
+}
+
+QImage CLCDValueGrafik::DevicePixels() {
+  return QImage(cached_.bits(), cached_.width(), cached_.height(), cached_.bytesPerLine(), cached_.format());
+}
+
+void CLCDValueGrafik::DrawGlyphPictures(QPainter& devicePixels, const Glyphs& glyphs, const Places& places) {
+  for (int place = 0; place < kPlaces; ++place) {
+    if (places[place] && glyphs[place].kind != Glyph::Kind::Nothing) {
+      devicePixels.drawImage(PlacePixels(place).topLeft(), GlyphPicture(place, glyphs[place]));
+    }
+  }
+}
+
+const QImage& CLCDValueGrafik::GlyphPicture(int place, const Glyph& glyph) {
+  const std::uint32_t key = static_cast<std::uint32_t>(place) << 16 | static_cast<std::uint32_t>(glyph.kind) << 9 |
+                            static_cast<std::uint32_t>(glyph.cell) << 1 | (glyph.pointLit ? 1u : 0u);
+  if (const auto kept = glyphPictures_.find(key); kept != glyphPictures_.end()) return kept->second;
+  // A display that has shown every glyph everywhere starts afresh rather than keep them all.
+  if (glyphPictures_.size() >= kMostGlyphPictures) glyphPictures_.clear();
+  const QRect pixels = PlacePixels(place);
+  QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) {
+    static const QImage kNoPicture;  // out of memory: the place keeps what it showed
+    return kNoPicture;
+  }
+  picture.fill(Qt::transparent);
+  {
+    QPainter painter(&picture);
+    painter.translate(-pixels.topLeft());
+    painter.scale(cached_.devicePixelRatio(), cached_.devicePixelRatio());
+    Glyphs alone{};
+    alone[place] = glyph;
+    RenderGlyphs(painter, rect_.size(), alone, Places().set(static_cast<std::size_t>(place)));
+  }
+  return glyphPictures_.emplace(key, std::move(picture)).first->second;
 }
 
 QRegion CLCDValueGrafik::WindowRegion(const QRegion& pixels) const {

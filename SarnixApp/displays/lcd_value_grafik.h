@@ -2,8 +2,9 @@
 // (error) and "R" (reference) lamps at the right. The picture is laid out for a design size and
 // scaled evenly into the target rectangle, so it grows with its window and stays sharp on screens
 // of any pixel density. It is drawn into a cached bitmap that Invalidate() drops; the panel and
-// the lamps are kept apart in a bitmap of their own. A new text redraws in the cached bitmap only
-// the places whose glyph changed, and the target repaints only those.
+// the lamps are kept apart in a bitmap of their own, and each glyph a place has shown in a small
+// picture of its own. A new text redraws in the cached bitmap only the places whose glyph changed,
+// each from its picture, and the target repaints only those.
 //
 // A painter class: it knows its target widget only to ask it for a repaint; the dialog owns it
 // and feeds it texts and lamp states.
@@ -21,6 +22,8 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "SarnixApp/displays/lcd_plus.h"
 
@@ -130,6 +133,13 @@ class CLCDValueGrafik {
   std::optional<QRegion> RenderChangedPlaces();
   // Device pixels of the cached bitmap as a region of the target widget.
   QRegion WindowRegion(const QRegion& pixels) const;
+  // The cached bitmap's pixels as an image without a pixel ratio, painted one to one.
+  QImage DevicePixels();
+  // The glyphs of `places` from their pictures, over whatever the cached bitmap holds.
+  void DrawGlyphPictures(QPainter& devicePixels, const Glyphs& glyphs, const Places& places);
+  // The glyph drawn at `place` on a transparent picture of the place's device pixels, made at its
+  // first use: a glyph is then one copy, not eight antialiased polygons.
+  const QImage& GlyphPicture(int place, const Glyph& glyph);
 
   CLCDPlus digits_{kDigitHeight};
   Shown shown_;
@@ -139,5 +149,9 @@ class CLCDValueGrafik {
   QRect rect_;
   QImage cached_;      // null when stale
   Shown cachedShows_;  // what the cached bitmap shows
+  // By place and glyph, for one target size and pixel ratio.
+  static constexpr std::size_t kMostGlyphPictures = 128;
+  std::unordered_map<std::uint32_t, QImage> glyphPictures_;
+  std::pair<QSize, qreal> picturesFor_;
   QImage background_;  // null when its lamps changed
 };

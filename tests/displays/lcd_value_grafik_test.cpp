@@ -135,6 +135,26 @@ TEST(LcdValueGrafik, ThePictureScalesWithItsRectangleAndPixelRatio) {
   }
 }
 
+// The kept glyph pictures follow a new target size or pixel ratio: painted, the picture is the full
+// render at each.
+TEST(LcdValueGrafik, APaintedPictureFollowsANewSizeAndPixelRatio) {
+  QWidget target;
+  CLCDValueGrafik display;
+  display.SetText(QStringLiteral("+12345678.901"));
+  const std::pair<QSize, qreal> targets[] = {{kSize, 1.0}, {QSize(196, 34), 1.0}, {QSize(196, 34), 2.0}, {kSize, 1.5}};
+  for (const auto& [size, ratio] : targets) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " at " << ratio);
+    display.SetTarget(&target, QRect(QPoint(0, 0), size));
+    display.Invalidate();
+    QImage painted(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(ratio);
+    QPainter painter(&painted);
+    display.Paint(painter);
+    painter.end();
+    EXPECT_EQ(painted, Rendered(display, size, ratio));
+  }
+}
+
 TEST(LcdValueGrafik, InvalidateRepaintsTheTargetWithTheNewText) {
   QWidget target;
   target.resize(kSize);
