@@ -163,7 +163,7 @@ const QImage& CLCDValueGrafik::GlyphPicture(int place, const Glyph& glyph) {
   const QRect pixels = PlacePixels(place);
   QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   if (picture.isNull()) {
-    static const QImage kNoPicture;  // out of memory: the place keeps what it showed
+    static const QImage kNoPicture;  // out of memory: the place shows the bare panel until it changes again
     return kNoPicture;
   }
   picture.fill(Qt::transparent);
