@@ -202,6 +202,14 @@ void BM_ChannelBAnswerWaitAgainstSpin(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelBAnswerWaitAgainstSpin)->UseRealTime()->MinTime(2.0);
 
+// An event loop for one run; a run may create it anew after the last one has gone.
+struct BenchApplication {
+  int argc = 1;
+  char name[18] = "bench_acquisition";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication application{argc, argv};
+};
+
 // The engine as the program runs it, sampling for `seconds` at 100 ms.
 struct EngineRun {
   double processCpu = 0;  // both without the meter's clock reads
@@ -215,10 +223,7 @@ EngineRun RunEngine(bool bothChannels, std::chrono::milliseconds duration) {
   AdapterMeter& meter = InstallMeteredAdapter();
   const MeterCost meterCost = MeasureMeterCost();
   EngineRun run;
-  int argc = 1;
-  char name[] = "bench_acquisition";
-  char* argv[] = {name, nullptr};
-  QCoreApplication application(argc, argv);
+  BenchApplication bench;
   CTalqModell model;
   if (model.LoadBridgeLibraries() != d2xx::kOk || model.CreateDeviceList() != d2xx::kOk) return run;
   SettingsBlock settings = DefaultSettings();
@@ -243,7 +248,7 @@ EngineRun RunEngine(bool bothChannels, std::chrono::milliseconds duration) {
     const long callsStart = meter.calls;
     const auto start = std::chrono::steady_clock::now();
     document.GetMessageWindow()->Send(msg::kDeviceStatusChanged);
-    QTimer::singleShot(duration, &application, &QCoreApplication::quit);
+    QTimer::singleShot(duration, &bench.application, &QCoreApplication::quit);
     QCoreApplication::exec();
     state.MeasurementActive = 0;
     document.GetMessageWindow()->Send(msg::kDeviceStatusChanged);
@@ -271,10 +276,7 @@ double HandOffsAloneCpuPerSample(std::chrono::milliseconds duration) {
   constexpr int kTimer = 256;
   constexpr int kBatch = 10;
   constexpr auto kPause = 2ms;
-  int argc = 1;
-  char name[] = "bench_acquisition";
-  char* argv[] = {name, nullptr};
-  QCoreApplication application(argc, argv);
+  BenchApplication bench;
   AutoResetEvent trigger;
   AutoResetEvent wake;
   AutoResetEvent stop;
@@ -298,7 +300,7 @@ double HandOffsAloneCpuPerSample(std::chrono::milliseconds duration) {
   });
   const double cpuStart = ProcessCpuSeconds();
   timers.Set(kTimer, 100);
-  QTimer::singleShot(duration, &application, &QCoreApplication::quit);
+  QTimer::singleShot(duration, &bench.application, &QCoreApplication::quit);
   QCoreApplication::exec();
   timers.Kill(kTimer);
   const double cpu = ProcessCpuSeconds() - cpuStart;

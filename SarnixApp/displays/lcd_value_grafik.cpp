@@ -98,7 +98,7 @@ void CLCDValueGrafik::Paint(QPainter& painter) {
     picturesFor_ = {rect_.size(), pixelRatio};
     QImage devicePixels = DevicePixels();  // of a copy of its own
     QPainter bitmap(&devicePixels);
-    DrawGlyphPictures(bitmap, LayOut(shown_), Places().set());
+    DrawGlyphPictures(bitmap, LayOut(shown_), Places().set(), AllPlacePixels());
     cachedShows_ = shown_;
   }
   painter.drawImage(rect_.topLeft(), cached_);
@@ -110,10 +110,9 @@ std::optional<QRegion> CLCDValueGrafik::RenderChangedPlaces() {
   if (cached_.size() != PixelSize(pixelRatio) || cachedShows_.lamps != shown_.lamps) return std::nullopt;
   const Glyphs before = LayOut(cachedShows_);
   const Glyphs after = LayOut(shown_);
-  std::array<QRect, kPlaces> pixels;
+  const PlaceRects pixels = AllPlacePixels();
   QRegion changed;
   for (int place = 0; place < kPlaces; ++place) {
-    pixels[place] = PlacePixels(place);
     if (before[place] != after[place]) changed += pixels[place];
   }
   if (!changed.isEmpty()) {
@@ -129,38 +128,42 @@ std::optional<QRegion> CLCDValueGrafik::RenderChangedPlaces() {
     bitmap.setCompositionMode(QPainter::CompositionMode_Source);
     bitmap.drawImage(devicePixels.rect(), background, background.rect());
     bitmap.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    DrawGlyphPictures(bitmap, after, touching);
+    DrawGlyphPictures(bitmap, after, touching, pixels);
   }
   cachedShows_ = shown_;
   return changed;
 }
 
-QRect CLCDValueGrafik::PlacePixels(int place) const {
+CLCDValueGrafik::PlaceRects CLCDValueGrafik::AllPlacePixels() const {
   const qreal pixelRatio = cached_.devicePixelRatio();
   const QTransform designToPixels = DesignToTarget(rect_.size()) * QTransform::fromScale(pixelRatio, pixelRatio);
-  const QRectF glyph = digits_.Bounds().translated(CellOrigin(place));
-  return designToPixels.mapRect(glyph).toAlignedRect().adjusted(-1, -1, 1, 1) & cached_.rect();
+  PlaceRects pixels;
+  for (int place = 0; place < kPlaces; ++place) {
+    const QRectF glyph = digits_.Bounds().translated(CellOrigin(place));
+    pixels[place] = designToPixels.mapRect(glyph).toAlignedRect().adjusted(-1, -1, 1, 1) & cached_.rect();
+  }
+  return pixels;
 }
 
 QImage CLCDValueGrafik::DevicePixels() {
   return QImage(cached_.bits(), cached_.width(), cached_.height(), cached_.bytesPerLine(), cached_.format());
 }
 
-void CLCDValueGrafik::DrawGlyphPictures(QPainter& devicePixels, const Glyphs& glyphs, const Places& places) {
+void CLCDValueGrafik::DrawGlyphPictures(QPainter& devicePixels, const Glyphs& glyphs, const Places& places,
+                                        const PlaceRects& pixels) {
   for (int place = 0; place < kPlaces; ++place) {
     if (places[place] && glyphs[place].kind != Glyph::Kind::Nothing) {
-      devicePixels.drawImage(PlacePixels(place).topLeft(), GlyphPicture(place, glyphs[place]));
+      devicePixels.drawImage(pixels[place].topLeft(), GlyphPicture(place, glyphs[place], pixels[place]));
     }
   }
 }
 
-const QImage& CLCDValueGrafik::GlyphPicture(int place, const Glyph& glyph) {
+const QImage& CLCDValueGrafik::GlyphPicture(int place, const Glyph& glyph, const QRect& pixels) {
   const std::uint32_t key = static_cast<std::uint32_t>(place) << 16 | static_cast<std::uint32_t>(glyph.kind) << 9 |
                             static_cast<std::uint32_t>(glyph.cell) << 1 | (glyph.pointLit ? 1u : 0u);
   if (const auto kept = glyphPictures_.find(key); kept != glyphPictures_.end()) return kept->second;
   // A display that has shown every glyph everywhere starts afresh rather than keep them all.
   if (glyphPictures_.size() >= kMostGlyphPictures) glyphPictures_.clear();
-  const QRect pixels = PlacePixels(place);
   QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   if (picture.isNull()) {
     static const QImage kNoPicture;  // out of memory: the place shows the bare panel until it changes again

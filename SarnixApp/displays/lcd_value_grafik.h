@@ -126,8 +126,10 @@ class CLCDValueGrafik {
   static Glyphs LayOut(const Shown& shown);
   // The glyphs of `places` over whatever the painter's device holds.
   void RenderGlyphs(QPainter& painter, const QSizeF& size, const Glyphs& glyphs, const Places& places) const;
-  // Device pixels of the cached bitmap that the glyph at `place` may touch, antialiasing included.
-  QRect PlacePixels(int place) const;
+  // Device pixels of the cached bitmap that the glyph at each place may touch, antialiasing
+  // included.
+  using PlaceRects = std::array<QRect, kPlaces>;
+  PlaceRects AllPlacePixels() const;
   // Redraws in the cached bitmap the places whose glyph differs from what it shows, returning the
   // device pixels redrawn; none when the bitmap cannot be brought up to date that way.
   std::optional<QRegion> RenderChangedPlaces();
@@ -136,10 +138,10 @@ class CLCDValueGrafik {
   // The cached bitmap's pixels as an image without a pixel ratio, painted one to one.
   QImage DevicePixels();
   // The glyphs of `places` from their pictures, over whatever the cached bitmap holds.
-  void DrawGlyphPictures(QPainter& devicePixels, const Glyphs& glyphs, const Places& places);
-  // The glyph drawn at `place` on a transparent picture of the place's device pixels, made at its
-  // first use: a glyph is then one copy, not eight antialiased polygons.
-  const QImage& GlyphPicture(int place, const Glyph& glyph);
+  void DrawGlyphPictures(QPainter& devicePixels, const Glyphs& glyphs, const Places& places, const PlaceRects& pixels);
+  // The glyph drawn at `place` on a transparent picture of the place's device pixels `pixels`, made
+  // at its first use: a glyph is then one copy, not eight antialiased polygons.
+  const QImage& GlyphPicture(int place, const Glyph& glyph, const QRect& pixels);
 
   CLCDPlus digits_{kDigitHeight};
   Shown shown_;
