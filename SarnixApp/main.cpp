@@ -117,6 +117,7 @@ int main(int argc, char* argv[]) {
     CTalqApp::ReportOnStandardError(cause + QStringLiteral(" before the picture was taken"));
     status = 1;
   }
+  if (TerminationSignal() != 0) app.KeepUnsavedDocument();
   app.ExitInstance();
   return status;
 }

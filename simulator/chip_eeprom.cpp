@@ -57,7 +57,7 @@ void ChipEeprom::Start(std::uint8_t opcode) {
       return;
     case kRead:
     case kWrite:
-      if (busy || (opcode == kWrite && (status_ & kWriteEnabled) == 0)) {
+      if (busy || (opcode == kWrite && ((status_ & kWriteEnabled) == 0 || writeProtected_))) {
         status_ |= kRefused;
         return;
       }

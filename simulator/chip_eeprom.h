@@ -38,6 +38,8 @@ class ChipEeprom {
   void WriteAccessByte(std::uint8_t offset, std::uint8_t value);
   // Power-up: no command in progress, writes disabled.
   void Reset();
+  // A write-protected EEPROM refuses every byte write, as with its protect pin held.
+  void SetWriteProtected(bool isProtected) { writeProtected_ = isProtected; }
 
  private:
   void Settle();
@@ -53,6 +55,7 @@ class ChipEeprom {
   std::uint8_t pendingAddress_ = 0;  // taken when the command starts
   std::uint8_t pendingData_ = 0;
   double busyUntil_ = 0.0;
+  bool writeProtected_ = false;
 };
 
 }  // namespace sim

@@ -87,6 +87,19 @@ bool Unsigned(std::string_view text, T& field, std::uint64_t maximum) {
   return true;
 }
 
+}  // namespace
+
+bool AdapterSetup::ScheduledAway(double elapsed) const {
+  if (unplugEvery > 0.0) {
+    const double first = unplugAt >= 0.0 ? unplugAt : unplugEvery;
+    return elapsed >= first && std::fmod(elapsed - first, unplugEvery) < unplugFor;
+  }
+  if (unplugAt < 0.0 || elapsed < unplugAt) return false;
+  return replugAfter < 0.0 || elapsed < unplugAt + replugAfter;
+}
+
+namespace {
+
 bool SetAdapterKey(std::string_view key, std::string_view value, AdapterSetup& adapter) {
   if (key == "serial") return adapter.serial = std::string(value), !value.empty() && value.size() <= 14;
   if (key == "description") return adapter.description = std::string(value), value.size() <= 61;
@@ -100,6 +113,8 @@ bool SetAdapterKey(std::string_view key, std::string_view value, AdapterSetup& a
   if (key == "channel_b") return ParseBool(value, adapter.hasChannelB);
   if (key == "unplug_at") return ParseNonNegative(value, adapter.unplugAt);
   if (key == "replug_after") return ParseNonNegative(value, adapter.replugAfter);
+  if (key == "unplug_every") return ParseNonNegative(value, adapter.unplugEvery) && adapter.unplugEvery > 0.0;
+  if (key == "unplug_for") return ParseNonNegative(value, adapter.unplugFor) && adapter.unplugFor > 0.0;
   return false;
 }
 
@@ -232,8 +247,14 @@ bool ParseScenario(std::string_view text, Scenario& scenario, std::string& error
 
 bool LoadScenarioFile(const std::string& path, Scenario& scenario, std::string& error) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
+  const auto type = std::filesystem::status(path, ignored).type();
+  if (type == std::filesystem::file_type::directory) {
     error = "the scenario file " + path + " is a folder";
+    return false;
+  }
+  // A FIFO or a device would hold up the program that reads it.
+  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+    error = "the scenario file " + path + " is not a regular file";
     return false;
   }
   std::ifstream file(path);

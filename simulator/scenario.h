@@ -83,8 +83,14 @@ struct AdapterSetup {
   bool hasChannelB = true;
   ChannelSetup channelA = ChannelWith(ChipKind::Taliq);
   ChannelSetup channelB = ChannelWith(ChipKind::Morva);
-  double unplugAt = -1.0;     // seconds after start; negative: never
+  double unplugAt = -1.0;     // seconds after start; negative: never (or, repeating, one period)
   double replugAfter = -1.0;  // seconds after an unplug; negative: stays away
+  double unplugEvery = -1.0;  // seconds between repeated unplugs; negative: once at most
+  double unplugFor = 1.0;     // seconds each repeated unplug lasts
+
+  // Whether the schedule has the adapter unplugged `elapsed` seconds after the start.
+  bool ScheduledAway(double elapsed) const;
+  bool HasSchedule() const { return unplugAt >= 0.0 || unplugEvery > 0.0; }
 
   std::uint32_t EffectiveFlags() const;
 };

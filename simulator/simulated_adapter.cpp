@@ -31,7 +31,6 @@ void SimulatedAdapter::Replug() {
   std::lock_guard lock(mutex_);
   if (plugged_) return;
   plugged_ = true;
-  unpluggedSince_ = -1.0;
   for (auto& channel : channels_) {
     if (channel) channel->PowerOn();
   }
@@ -43,18 +42,14 @@ bool SimulatedAdapter::IsPlugged() const {
 }
 
 void SimulatedAdapter::ApplySchedule(double elapsed) {
-  if (!scheduledUnplugDone_ && setup_.unplugAt >= 0.0 && elapsed >= setup_.unplugAt) {
-    scheduledUnplugDone_ = true;
+  const bool away = setup_.ScheduledAway(elapsed);
+  if (away == scheduledAway_) return;
+  scheduledAway_ = away;
+  if (away) {
     Unplug();
-    std::lock_guard lock(mutex_);
-    unpluggedSince_ = elapsed;
+  } else {
+    Replug();
   }
-  double since;
-  {
-    std::lock_guard lock(mutex_);
-    since = unpluggedSince_;
-  }
-  if (since >= 0.0 && setup_.replugAfter >= 0.0 && elapsed >= since + setup_.replugAfter) Replug();
 }
 
 }  // namespace sim

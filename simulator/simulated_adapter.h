@@ -39,8 +39,8 @@ class SimulatedAdapter {
   std::array<std::shared_ptr<SimulatedChannel>, 2> channels_;
   mutable std::mutex mutex_;
   bool plugged_ = true;
-  double unpluggedSince_ = -1.0;  // set by a scheduled unplug; a manual unplug stays until Replug
-  bool scheduledUnplugDone_ = false;
+  // The schedule's own unplug is in force; a manual unplug stays until Replug.
+  bool scheduledAway_ = false;  // the schedule thread's alone
 };
 
 }  // namespace sim

@@ -35,7 +35,7 @@ SimulatedBackend::SimulatedBackend(const Scenario& scenario, Clock clock)
     if (!tap_.OpenFile(trace)) std::fprintf(stderr, "sarnix: cannot write the bus trace to %s\n", trace);
   }
   const bool scheduled = std::any_of(scenario.adapters.begin(), scenario.adapters.end(),
-                                     [](const AdapterSetup& setup) { return setup.unplugAt >= 0.0; });
+                                     [](const AdapterSetup& setup) { return setup.HasSchedule(); });
   if (scheduled) scheduler_ = std::jthread([this](std::stop_token stop) { RunSchedule(stop); });
 }
 

@@ -14,4 +14,9 @@ struct AcquisitionState {
   // The status of the latest failed sample read per channel since the recording started; 0 while
   // every read succeeded.
   std::array<std::atomic<std::uint32_t>, 2> ReadFailure{};
+  // Gaps in the recording per channel since it started: sampling ticks that came while the batch
+  // of the tick before had not even begun (their samples are never read), and every sample a
+  // tick wanted and did not get, those of skipped ticks included.
+  std::array<std::atomic<long long>, 2> SkippedTicks{};
+  std::array<std::atomic<long long>, 2> LostSamples{};
 };

@@ -1,5 +1,9 @@
 #include "SarnixApp/acquisition/document_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -7,7 +11,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -232,16 +235,33 @@ bool ParseDocument(std::span<const std::uint8_t> file, bool mayBeOldestFormat,
 
 std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
-// The first kReadLimit bytes of the file.
+// The first kReadLimit bytes of the file. Only a regular file is read: a FIFO or a device under a
+// document's name would hold up whoever opens it.
 bool ReadFileStart(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::ifstream stream(path, std::ios::binary);
-  if (stream) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  std::string problem;
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
+  } else {
     bytes.resize(kReadLimit);
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kReadLimit));
-    bytes.resize(static_cast<std::size_t>(stream.gcount()));
-    if (!stream.bad()) return true;
+    std::size_t done = 0;
+    for (ssize_t got = 1; got != 0 && done < bytes.size();) {
+      got = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        problem = std::strerror(errno);
+        break;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
   }
-  error = Quoted(path) + " cannot be read: " + std::strerror(errno);
+  if (descriptor >= 0) ::close(descriptor);
+  if (problem.empty()) return true;
+  error = Quoted(path) + " cannot be read: " + problem;
   return false;
 }
 

@@ -92,11 +92,14 @@ void AppendHex(std::string& out, std::uint64_t value, int minDigits) {
   while (count > 0) out += digits[--count];
 }
 
-void AppendRawField(std::string& out, const _STRUCT_ROHWERTE& raw, int valueIndex) {
-  if (valueIndex < 0 || static_cast<std::size_t>(valueIndex) >= kRawFields.size()) return;
-  const RawField field = kRawFields[static_cast<std::size_t>(valueIndex)];
+// A value without a register field is `missing`.
+void AppendRawField(std::string& out, const _STRUCT_ROHWERTE& raw, int valueIndex, std::string_view missing) {
+  const RawField field = valueIndex >= 0 && static_cast<std::size_t>(valueIndex) < kRawFields.size()
+                             ? kRawFields[static_cast<std::size_t>(valueIndex)]
+                             : kNoRawField;
   switch (field.word) {
     case RawWord::None:
+      out += missing;
       break;
     case RawWord::Sample16: {
       // Sign-extended first, so a negative sample shows eight digits.
@@ -120,6 +123,23 @@ const char* Extension(ExportFormat format) {
 
 const char* SeparatorOf(ExportFormat format) {
   return format == ExportFormat::Dat2 ? " " : ";";
+}
+
+// Readers of whitespace-separated tables count values, so a value without a register field
+// stands there as NaN; in a table with separators it stays empty.
+const char* MissingValueOf(ExportFormat format) {
+  return format == ExportFormat::Dat2 ? "NaN" : "";
+}
+
+// Whether `path` names one of the ring files beside `ring`'s own: an export there would be
+// removed with the recording.
+bool IsStreamFile(const std::filesystem::path& path, const CStreamRingFile& ring) {
+  const std::filesystem::path folder = ring.FilePath().parent_path();
+  std::error_code ignored;
+  for (int channel : {0, 1}) {
+    if (std::filesystem::equivalent(path, StreamFilePath(folder.string(), channel), ignored)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -162,6 +182,9 @@ ExportStatus CExportWriter::Step() {
 }
 
 ExportStatus CExportWriter::WriteHeader() {
+  if (!Stream.FilePath().empty() && IsStreamFile(Options.Path, Stream)) {
+    return Fail("is a stream file of the recording, which is removed when the program ends; choose another name");
+  }
   std::error_code ignored;
   if (!Options.Overwrite && std::filesystem::exists(Options.Path, ignored)) {
     const OverwriteAnswer answer =
@@ -232,7 +255,7 @@ void CExportWriter::AppendLine(std::string& out, const _STRUCT_ROHWERTE& raw,
     if (Options.Type == ExportType::MeasureData) {
       AppendMeasuredValue(out, entry.Format.c_str(), calc.Value(entry.Index), localeDecimalPoint);
     } else {
-      AppendRawField(out, raw, entry.Index);
+      AppendRawField(out, raw, entry.Index, MissingValueOf(Options.Format));
     }
     out += Separator;
   }

@@ -2,55 +2,124 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
+
+#include "SarnixApp/acquisition/stream_location.h"
 
 namespace {
 
 off_t Bytes(int records) { return static_cast<off_t>(records) * CStreamRingFile::kRecordSize; }
 
-void CloseDescriptor(int& descriptor) {
-  if (descriptor < 0) return;
-  ::close(descriptor);
-  descriptor = -1;
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Why an existing file is no stream file a ring may take over, or nothing.
+std::string NotAStreamFile(const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return "it is not a regular file";
+  if (status.st_uid != ::geteuid()) return "it belongs to another user";
+  if (status.st_nlink != 1) return "it has further names (hard links)";
+  if (status.st_size % CStreamRingFile::kRecordSize != 0) return "it is not a stream file";
+  return {};
 }
 
 }  // namespace
 
-CStreamRingFile::~CStreamRingFile() {
-  Close();
-  if (!Path.empty()) {
-    // Emptied before the delete, so that a file the system refuses to delete keeps no recording.
-    static_cast<void>(::truncate(Path.c_str(), 0));
-    std::error_code ignored;
-    std::filesystem::remove(Path, ignored);
+StreamFileClaim::StreamFileClaim(StreamFileClaim&& other) noexcept
+    : FilePath(std::move(other.FilePath)),
+      Descriptor(std::exchange(other.Descriptor, -1)),
+      Created(other.Created) {}
+
+StreamFileClaim& StreamFileClaim::operator=(StreamFileClaim&& other) noexcept {
+  if (this != &other) {
+    Release();
+    FilePath = std::move(other.FilePath);
+    Descriptor = std::exchange(other.Descriptor, -1);
+    Created = other.Created;
   }
-  Unlock();
+  return *this;
 }
 
-// Both locks, although the writing descriptor alone would do for the appender: a reader must not
-// use the reading descriptor while it is closed and reopened either.
-bool CStreamRingFile::Open(const std::filesystem::path& path, int capacity) {
-  std::scoped_lock lock(ReadLock, WriteLock);
-  CloseStreams();
-  OpenErrorText.clear();
-  if (!Lock(path)) return false;
-  WriteDescriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  NextWriteIndex = 0;  // the file is empty now
-  if (WriteDescriptor >= 0) {
-    // Reads leave the access time alone: the value calculation reads every tick, and each read of
-    // a file written since the last one would write its inode again. Only the file's owner may ask.
-    ReadDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-    if (ReadDescriptor < 0 && errno == EPERM) ReadDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  if (WriteDescriptor < 0 || ReadDescriptor < 0) {
-    OpenErrorText = std::generic_category().message(errno);
+bool StreamFileClaim::Take(const std::filesystem::path& path, std::string& error) {
+  Release();
+  int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool created = descriptor >= 0;
+  // Not blocking: a FIFO planted under the name must not hold up the program.
+  if (!created && errno == EEXIST) descriptor = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno == ELOOP ? "it is a symbolic link" : std::generic_category().message(errno);
     return false;
   }
-  Path = path;
+  struct stat status {};
+  std::string refusal = ::fstat(descriptor, &status) != 0 ? std::generic_category().message(errno)
+                        : created                          ? std::string()
+                                                           : NotAStreamFile(status);
+  if (refusal.empty() && ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    refusal = errno == EWOULDBLOCK ? "another program records into it" : std::generic_category().message(errno);
+  }
+  if (!refusal.empty()) {
+    if (created) ::unlink(path.c_str());
+    ::close(descriptor);
+    error = refusal;
+    return false;
+  }
+  // Reads leave the access time alone: the value calculation reads every tick, and each read of a
+  // file written since the last one would write its inode again.
+  static_cast<void>(::fcntl(descriptor, F_SETFL, O_NOATIME));
+  FilePath = path;
+  Descriptor = descriptor;
+  Created = created;
+  return true;
+}
+
+void StreamFileClaim::Release() {
+  if (Created) {
+    Remove();
+  } else if (Descriptor >= 0) {
+    ::close(std::exchange(Descriptor, -1));
+  }
+}
+
+void StreamFileClaim::Remove() {
+  if (Descriptor < 0) return;
+  // Emptied before the name goes, so that a file the system refuses to delete keeps no recording.
+  static_cast<void>(::ftruncate(Descriptor, 0));
+  struct stat mine {};
+  struct stat named {};
+  if (::fstat(Descriptor, &mine) == 0 && ::lstat(FilePath.c_str(), &named) == 0 && SameFile(mine, named)) {
+    ::unlink(FilePath.c_str());
+  }
+  ::close(std::exchange(Descriptor, -1));
+}
+
+CStreamRingFile::~CStreamRingFile() { File.Remove(); }
+
+bool CStreamRingFile::Open(const std::filesystem::path& path, int capacity) {
+  StreamFileClaim claim;
+  if (!(File.Held() && File.Path() == path) && !claim.Take(path, OpenErrorText)) return false;
+  return Open(std::move(claim), capacity);
+}
+
+// Both locks, although the appender's alone would do for the write position: a reader must not
+// read a file that is being emptied either.
+bool CStreamRingFile::Open(StreamFileClaim claim, int capacity) {
+  std::scoped_lock lock(ReadLock, WriteLock);
+  OpenErrorText.clear();
+  const int descriptor = claim.Held() ? claim.FileDescriptor() : File.FileDescriptor();
+  if (descriptor < 0 || ::ftruncate(descriptor, 0) != 0) {
+    OpenErrorText = descriptor < 0 ? "the file was never opened" : std::generic_category().message(errno);
+    return false;
+  }
+  if (claim.Held()) {
+    File.Remove();
+    File = std::move(claim);
+  }
+  Streaming = true;
+  NextWriteIndex = 0;  // the file is empty now
   RecordCount = 0;
   Capacity = capacity;
   AppendsStarted += std::numeric_limits<int>::max();  // no earlier snapshot's record is left
@@ -59,12 +128,7 @@ bool CStreamRingFile::Open(const std::filesystem::path& path, int capacity) {
 
 void CStreamRingFile::Close() {
   std::scoped_lock lock(ReadLock, WriteLock);
-  CloseStreams();
-}
-
-void CStreamRingFile::CloseStreams() {
-  CloseDescriptor(ReadDescriptor);
-  CloseDescriptor(WriteDescriptor);
+  Streaming = false;
 }
 
 // A failed write leaves the write position where that write began, so the next append writes
@@ -96,7 +160,7 @@ bool CStreamRingFile::ReadAt(int start, _STRUCT_ROHWERTE* buffer, int count, int
                              bool clamp) {
   std::lock_guard lock(ReadLock);
   const int recordCount = RecordCount;
-  if (ReadDescriptor < 0 || buffer == nullptr || recordCount <= 0) return false;
+  if (!Streaming || buffer == nullptr || recordCount <= 0) return false;
   if (clamp && start < 0) start = 0;
   if (!IsFull(recordCount)) return Read(start, buffer, count);
   start += writePosition;
@@ -130,7 +194,7 @@ SnapshotRead CStreamRingFile::ReadSnapshot(const RingSnapshot& snapshot, int sta
   bool read = false;
   {
     std::lock_guard lock(ReadLock);
-    if (ReadDescriptor < 0) return SnapshotRead::Failed;
+    if (!Streaming) return SnapshotRead::Failed;
     // The snapshot decides where its records lie, whatever the ring holds now.
     const bool full = IsFull(snapshot.RecordCount);
     const int physical = full ? (snapshot.WritePosition + start) % Capacity : start;
@@ -148,7 +212,7 @@ bool CStreamRingFile::ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read,
   if (read) *read = 0;
   std::lock_guard lock(ReadLock);
   const int recordCount = RecordCount;
-  if (ReadDescriptor < 0 || buffer == nullptr || recordCount <= 0) return false;
+  if (!Streaming || buffer == nullptr || recordCount <= 0) return false;
   int done = 0;
   int start = writePosition - std::min(count, recordCount);
   if (IsFull(recordCount) && start < 0) {
@@ -163,31 +227,6 @@ bool CStreamRingFile::ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read,
   return true;
 }
 
-// The lock is taken before the file is emptied, on a descriptor of its own that lives as long as
-// the ring names the file. Reopening the same file keeps the lock.
-bool CStreamRingFile::Lock(const std::filesystem::path& path) {
-  if (LockDescriptor >= 0 && path == Path) return true;
-  Unlock();
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (descriptor < 0) {
-    OpenErrorText = std::generic_category().message(errno);
-    return false;
-  }
-  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    OpenErrorText = errno == EWOULDBLOCK ? "another program records into it" : std::generic_category().message(errno);
-    ::close(descriptor);
-    return false;
-  }
-  LockDescriptor = descriptor;
-  return true;
-}
-
-void CStreamRingFile::Unlock() {
-  if (LockDescriptor < 0) return;
-  ::close(LockDescriptor);
-  LockDescriptor = -1;
-}
-
 int CStreamRingFile::GetWritePosition() {
   std::lock_guard lock(WriteLock);
   return WritePosition();
@@ -198,7 +237,7 @@ bool CStreamRingFile::Write(int index, const _STRUCT_ROHWERTE* records, int coun
   const off_t offset = Bytes(index);
   const off_t size = Bytes(count);
   for (off_t done = 0; done < size;) {
-    const ssize_t wrote = ::pwrite(WriteDescriptor, bytes + done, static_cast<std::size_t>(size - done), offset + done);
+    const ssize_t wrote = ::pwrite(File.FileDescriptor(), bytes + done, static_cast<std::size_t>(size - done), offset + done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     done += wrote;
@@ -213,7 +252,7 @@ bool CStreamRingFile::Read(int index, _STRUCT_ROHWERTE* buffer, int count) {
   const off_t offset = Bytes(index);
   const off_t size = Bytes(count);
   for (off_t done = 0; done < size;) {
-    const ssize_t got = ::pread(ReadDescriptor, bytes + done, static_cast<std::size_t>(size - done), offset + done);
+    const ssize_t got = ::pread(File.FileDescriptor(), bytes + done, static_cast<std::size_t>(size - done), offset + done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += got;
@@ -230,15 +269,25 @@ std::filesystem::path StreamFilePath(std::string_view directory, int channel) {
   return path;
 }
 
-bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, int maxSampleCount, std::string& error) {
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(streamDirectory, ignored)) {
-    streamDirectory = (std::filesystem::temp_directory_path(ignored) / "").string();
+bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, std::string_view adapterSerial,
+                 int maxSampleCount, std::string& error) {
+  std::filesystem::path directory;
+  if (!ResolveStreamDirectory(streamDirectory, adapterSerial, directory, error)) return false;
+  if (directory != std::filesystem::path(streamDirectory)) streamDirectory.clear();
+  // Both files are taken first: a recorder that holds one of them keeps both.
+  StreamFileClaim claims[2];
+  for (int channel : {0, 1}) {
+    const std::filesystem::path path = StreamFilePath(directory.string(), channel);
+    std::string why;
+    if (files[channel].FilePath() != path && !claims[channel].Take(path, why)) {
+      error = "The stream file " + path.string() + " cannot be opened: " + why + ".";
+      return false;
+    }
   }
   for (int channel : {0, 1}) {
-    const std::filesystem::path path = StreamFilePath(streamDirectory, channel);
-    if (!files[channel].Open(path, maxSampleCount)) {
-      error = "The stream file " + path.string() + " cannot be opened: " + files[channel].OpenError() + ".";
+    if (!files[channel].Open(std::move(claims[channel]), maxSampleCount)) {
+      error = "The stream file " + StreamFilePath(directory.string(), channel).string() +
+              " cannot be opened: " + files[channel].OpenError() + ".";
       return false;
     }
   }

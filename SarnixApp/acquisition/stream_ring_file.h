@@ -7,15 +7,16 @@
 // physical index of the next record: where the writing descriptor's next block goes. While the ring is not full the physical index is the logical one; in a
 // full ring logical index k (0 = oldest) lies at physical (write position + k) mod Capacity.
 //
-// Appending and reading use two descriptors of the same file with independent locks, so an
-// append and a read may run at the same time. Both write and read at explicit offsets, one system
-// call per contiguous block and no position to ask for or move; nothing is buffered, so the reader
-// sees every append as soon as it returns. Readers pass the record count and write position they took as a snapshot
+// Appending and reading have independent locks, so an append and a read may run at the same
+// time. Both write and read at explicit offsets, one system call per contiguous block and no
+// position to ask for or move; nothing is buffered, so the reader sees every append as soon as it
+// returns. Readers pass the record count and write position they took as a snapshot
 // and never read past it; records they read can only be newer than expected when the ring wraps
 // over their window meanwhile.
 //
 // An open ring holds an exclusive lock on its file, so no two programs ever record into the same
-// file: the second one's Open fails and leaves the first one's recording alone.
+// file: the second one's Open fails and leaves the first one's recording alone. A ring only ever
+// empties or removes a file it made itself or one that only a ring can have left behind.
 #pragma once
 
 #include <atomic>
@@ -36,6 +37,34 @@ struct RingSnapshot {
 
 enum class SnapshotRead { Read, Failed, Overwritten };
 
+// A stream file taken for a ring. It is opened without following links and kept only if the ring
+// made it, or if it is what a ring leaves behind when its program is killed: a regular file of
+// the user's with one name and whole records. Its lock keeps every other recorder out. Released
+// unused, it removes the file only if it made it.
+class StreamFileClaim {
+ public:
+  StreamFileClaim() = default;
+  StreamFileClaim(StreamFileClaim&& other) noexcept;
+  StreamFileClaim& operator=(StreamFileClaim&& other) noexcept;
+  ~StreamFileClaim() { Release(); }
+
+  // False with `error` saying why the file at `path` cannot be a stream file; the file is left
+  // as it was.
+  bool Take(const std::filesystem::path& path, std::string& error);
+  bool Held() const { return Descriptor >= 0; }
+  const std::filesystem::path& Path() const { return FilePath; }
+  int FileDescriptor() const { return Descriptor; }
+  // Lets the file go; it is removed if this claim made it.
+  void Release();
+  // Empties the file and removes it while its name still leads to it.
+  void Remove();
+
+ private:
+  std::filesystem::path FilePath;
+  int Descriptor = -1;
+  bool Created = false;
+};
+
 class CStreamRingFile {
  public:
   static constexpr int kRecordSize = sizeof(_STRUCT_ROHWERTE);
@@ -48,11 +77,17 @@ class CStreamRingFile {
   // Closes the streams and deletes the file, so no recording outlives the program.
   ~CStreamRingFile();
 
-  // Creates or empties the file at `path` and opens both streams on it. A file that another program
-  // holds is left untouched. On failure OpenError says why, the counters keep their values and a
-  // stream that did open stays open.
+  // Creates or empties the file at `path` and opens the ring on it. A file that another program
+  // holds, or one that is not a stream file, is left untouched. On failure OpenError says why and
+  // the ring stays as it was.
   bool Open(const std::filesystem::path& path, int capacity);
+  // The same with a file taken beforehand; an empty claim reopens the ring's own file.
+  bool Open(StreamFileClaim claim, int capacity);
+  // Ends appending and reading; the file stays the ring's until it is opened elsewhere or the
+  // ring is destroyed.
   void Close();
+  // The ring's file, empty before the first open.
+  const std::filesystem::path& FilePath() const { return File.Path(); }
   const std::string& OpenError() const { return OpenErrorText; }
 
   // Appends `count` consecutive records at the write position, wrapping at the end of the ring.
@@ -80,25 +115,21 @@ class CStreamRingFile {
  private:
   // Callers hold the lock of the descriptor they touch.
   void CloseStreams();
-  int WritePosition() const { return WriteDescriptor >= 0 ? NextWriteIndex : kNoWritePosition; }
+  int WritePosition() const { return Streaming ? NextWriteIndex : kNoWritePosition; }
   bool IsFull(int recordCount) const { return recordCount == Capacity; }
   // `count` records at physical index `index`; false (errno set) when not all of them went or came.
   bool Write(int index, const _STRUCT_ROHWERTE* records, int count);
   bool Read(int index, _STRUCT_ROHWERTE* buffer, int count);
   // From physical index `start`, going on at 0 past the end of a ring of `recordCount` records.
   bool ReadWrapping(int start, _STRUCT_ROHWERTE* buffer, int count, int recordCount);
-  bool Lock(const std::filesystem::path& path);
-  void Unlock();
 
-  std::filesystem::path Path;
-  int LockDescriptor = -1;  // holds the file's lock while Path is set
+  StreamFileClaim File;  // held from the first open to destruction or an open elsewhere
   std::string OpenErrorText;
-  int ReadDescriptor = -1;
-  int WriteDescriptor = -1;
-  int NextWriteIndex = 0;  // the write position while WriteDescriptor is open
+  bool Streaming = false;  // opened and not closed: appends and reads may go to the file
+  int NextWriteIndex = 0;  // the write position while streaming
   // Open and Close take both.
-  std::mutex ReadLock;   // the reading descriptor: ReadAt, ReadNewest
-  std::mutex WriteLock;  // the writing descriptor and the write position: Append, GetWritePosition
+  std::mutex ReadLock;   // reading: ReadAt, ReadNewest, ReadSnapshot
+  std::mutex WriteLock;  // appending and the write position: Append, GetWritePosition
   // Read by other threads without a lock (fill-level display, sampling snapshots).
   std::atomic<int> RecordCount{0};
   int Capacity = 0;
@@ -110,8 +141,10 @@ class CStreamRingFile {
 // "Talqstream2.dat" (channel 1), joined with exactly one separator.
 std::filesystem::path StreamFilePath(std::string_view directory, int channel);
 
-// Opens (and so empties) both channels' ring files with `maxSampleCount` records each; channel 1
-// only if channel 0 opened. A `streamDirectory` that is not an existing directory is replaced by
-// the temporary directory with a trailing separator. True when both are open; otherwise `error`
-// names the file and says why.
-bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, int maxSampleCount, std::string& error);
+// Opens (and so empties) both channels' ring files with `maxSampleCount` records each, in the
+// folder ResolveStreamDirectory gives for `streamDirectory` and the adapter; a chosen folder that
+// is gone is forgotten (the setting becomes empty: the default). Both files are taken before
+// either is emptied, so both open or neither changes. True when both are open; otherwise `error`
+// names the file or folder and says why.
+bool OpenStreams(CStreamRingFile (&files)[2], std::string& streamDirectory, std::string_view adapterSerial,
+                 int maxSampleCount, std::string& error);

@@ -50,6 +50,9 @@ bool CTalqDoc::CreateMessageWindow() {
   window.On(msg::kStreamWriteFailed, [this](std::uintptr_t channel, std::intptr_t error) {
     OnStreamWriteFailed(static_cast<int>(channel), static_cast<int>(error));
   });
+  window.On(msg::kSampleReadChanged, [this](std::uintptr_t channel, std::intptr_t status) {
+    OnSampleReadChanged(static_cast<int>(channel), static_cast<d2xx::Status>(status));
+  });
   timers_ = std::make_unique<WindowTimers>(&window, [this](int id) { OnTimer(id); });
   window_ = &window;
   return true;
@@ -60,8 +63,14 @@ void CTalqDoc::PostToWindow(std::string_view message, std::uintptr_t wparam, std
 }
 
 bool CTalqDoc::OpenStreams(std::string& error) {
-  if (!::OpenStreams(streams_, settings_.StreamDirectory, settings_.MaxSampleCount, error)) return false;
+  if (!::OpenStreams(streams_, settings_.StreamDirectory, model_.OpenAdapterSerial(), settings_.MaxSampleCount,
+                     error)) {
+    return false;
+  }
   for (auto& failure : state_.ReadFailure) failure = 0;
+  for (auto& skipped : state_.SkippedTicks) skipped = 0;
+  for (auto& lost : state_.LostSamples) lost = 0;
+  recordingStart_ = std::chrono::steady_clock::now().time_since_epoch().count();
   recordCountSnapshot_ = {};
   writePositionSnapshot_ = {};
   return true;
@@ -161,8 +170,17 @@ void CTalqDoc::OnStreamWriteFailed(int channel, int error) {
   // Later batches of the same tick fail as well; the first report stops measuring.
   if (!IsSampling()) return;
   const std::string reason = error != 0 ? std::generic_category().message(error) : "the write failed";
-  StopMeasuringAfterFailure("The stream file " + StreamFilePath(settings_.StreamDirectory, channel).string() +
+  StopMeasuringAfterFailure("The stream file " + streams_[channel].FilePath().string() +
                             " cannot be written: " + reason + ".");
+}
+
+void CTalqDoc::OnSampleReadChanged(int channel, d2xx::Status status) {
+  // Once sampling has stopped, what stopped it has been told.
+  if (!sampleRead_ || !IsSampling()) return;
+  const std::string name = channel == 0 ? "A" : "B";
+  sampleRead_(channel, status == d2xx::kOk ? std::string()
+                                           : "Reading samples on channel " + name + " failed: " +
+                                                 model_.ErrorText(channel, status) + " The samples are lost.");
 }
 
 void CTalqDoc::StopMeasuringAfterFailure(const std::string& why) {
@@ -203,7 +221,13 @@ void CTalqDoc::OnTimer(int id) {
 
 void CTalqDoc::SampleChannel(int channel) {
   if (!state_.MeasurementActive || !model_.IsDeviceOpen(channel) || state_.ChipType[channel] == 0) return;
-  trigger_[channel].Set();
+  if (const int limit = sampleLimit_[channel]; limit >= 0 && streams_[channel].GetRecordCount() >= limit) return;
+  if (triggerPending_[channel].exchange(true)) {
+    ++state_.SkippedTicks[channel];
+    state_.LostSamples[channel] += kBatchSize[channel];
+  } else {
+    trigger_[channel].Set();
+  }
   // Taken right after the trigger: the worker's records of this tick may or may not be in it.
   recordCountSnapshot_[channel] = streams_[channel].GetRecordCount();
   writePositionSnapshot_[channel] = streams_[channel].GetWritePosition();
@@ -220,22 +244,46 @@ void CTalqDoc::AcquisitionThread(int channel) {
   while (WaitForEither(stop_[channel], trigger_[channel]) != 0) AcquireBatch(channel);
 }
 
+std::uint32_t CTalqDoc::RecordingMilliseconds() const {
+  const auto elapsed = std::chrono::steady_clock::duration(std::chrono::steady_clock::now().time_since_epoch().count() -
+                                                           recordingStart_.load());
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
 void CTalqDoc::AcquireBatch(int channel) {
+  triggerPending_[channel] = false;
+  int wanted = kBatchSize[channel];
+  if (const int limit = sampleLimit_[channel]; limit >= 0) {
+    wanted = std::min(wanted, limit - streams_[channel].GetRecordCount());
+  }
+  if (wanted <= 0) return;
   // Zeroed, so that the record bytes the read-out leaves alone are not stack leftovers on disk.
   std::array<_STRUCT_ROHWERTE, kBatchSize[0]> records{};
-  int count = kBatchSize[channel];
-  if (const d2xx::Status status = model_.ReadSamples(channel, records.data(), count); status != d2xx::kOk) {
-    state_.ReadFailure[channel] = status;
+  int count = wanted;
+  const d2xx::Status status =
+      model_.ReadSamples(channel, records.data(), count, [this] { return RecordingMilliseconds(); });
+  if (status != d2xx::kOk) state_.ReadFailure[channel] = status;
+  // A failure is told once when it begins, and once more when reading works again.
+  if ((status == d2xx::kOk) != (lastReadStatus_[channel] == d2xx::kOk)) {
+    PostToWindow(msg::kSampleReadChanged, static_cast<std::uintptr_t>(channel), static_cast<std::intptr_t>(status));
   }
+  lastReadStatus_[channel] = status;
   errno = 0;
   if (count > 0 && !streams_[channel].Append(records.data(), count)) {
     PostToWindow(msg::kStreamWriteFailed, static_cast<std::uintptr_t>(channel), errno);
   }
   // A batch that came back short lost samples; the oscilloscope says so for a moment.
-  if (count < kBatchSize[channel]) state_.PacketsLost = 1;
+  if (count < wanted) {
+    state_.PacketsLost = 1;
+    state_.LostSamples[channel] += wanted - count;
+  }
   if (channel != 1) return;
 
-  std::uint32_t status = 0;
-  if (model_.ReadRegister32(1, chip::reg::kStat, status) != d2xx::kOk) return;
-  if (state_.StatusWord[1].exchange(status) != status) PostToWindow(msg::kDeviceStatusChangedThread);
+  std::uint32_t word = 0;
+  if (model_.ReadRegister32(1, chip::reg::kStat, word) != d2xx::kOk) return;
+  // A module that stops answering is no longer identified: its displays blank until the next
+  // identification finds it again.
+  const bool silent = status == CTalqModell::kChipSilent || chip::ChipTypeFromStatusWord(word) == chip::kChipUnknown;
+  const bool forgotten = silent && state_.ChipType[1].exchange(chip::kChipUnknown) != chip::kChipUnknown;
+  if (state_.StatusWord[1].exchange(word) != word || forgotten) PostToWindow(msg::kDeviceStatusChangedThread);
 }

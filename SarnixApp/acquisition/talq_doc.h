@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,13 +56,21 @@ class CTalqDoc : public CDocumentEx {
   // Whether the sampling timers run (measuring is on with an open adapter).
   bool IsSampling() const;
 
-  // Empties and reopens both stream files; the snapshots and the read failures restart at 0. On
-  // failure `error` says why.
+  // Empties and reopens both stream files; the snapshots, the read failures, the gap counts and
+  // the records' time stamps restart at 0. On failure `error` says why.
   bool OpenStreams(std::string& error);
+  // The channel's recording takes no more than `samples` samples (at most the ring's size);
+  // negative: no limit. For a recording that must end at an exact count.
+  void SetSampleLimit(int channel, int samples) { sampleLimit_.at(channel) = samples; }
   // Told on the document's thread when measuring has stopped because the recording failed (the
   // stream files cannot be opened or written); the text says why.
   void SetRecordingFailedHandler(std::function<void(const std::string&)> handler) {
     recordingFailed_ = std::move(handler);
+  }
+  // Told on the document's thread when reading a channel's samples begins to fail (the text says
+  // why) and when it works again (an empty text); measuring goes on meanwhile.
+  void SetSampleReadHandler(std::function<void(int channel, const std::string& failure)> handler) {
+    sampleRead_ = std::move(handler);
   }
 
   DocumentData& Data() { return data_; }
@@ -112,6 +121,7 @@ class CTalqDoc : public CDocumentEx {
   // shows what both channels have converted by the time it runs.
   void PostNewValues();
   void OnStreamWriteFailed(int channel, int error);
+  void OnSampleReadChanged(int channel, d2xx::Status status);
   void SampleChannel(int channel);
   void StopSampling();
   // Measuring off, what was recorded kept, and the user told why.
@@ -119,6 +129,8 @@ class CTalqDoc : public CDocumentEx {
   // The worker of one channel: each trigger reads a batch and appends it to the stream file.
   void AcquisitionThread(int channel);
   void AcquireBatch(int channel);
+  // Milliseconds since the recording started, for the records' time stamps.
+  std::uint32_t RecordingMilliseconds() const;
   void PostToWindow(std::string_view message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
 
   CTalqModell& model_;
@@ -134,12 +146,18 @@ class CTalqDoc : public CDocumentEx {
   bool modified_ = false;
   std::function<void()> titleChanged_;
   std::function<void(const std::string&)> recordingFailed_;
+  std::function<void(int, const std::string&)> sampleRead_;
   std::unique_ptr<std::array<ChannelTracks, 2>> tracks_;  // large: kept on the heap
   std::array<std::unique_ptr<COnlineMessungCalc>, 2> calculation_;
   std::array<int, 2> recordCountSnapshot_{};
   std::array<int, 2> writePositionSnapshot_{};
   int samplingInterval_ = 0;  // of the sampling timers while they run
 
+  std::atomic<std::chrono::steady_clock::rep> recordingStart_{0};  // steady clock, set by OpenStreams
+  std::array<std::atomic<int>, 2> sampleLimit_{-1, -1};
+  // A tick's trigger that the worker has not taken up yet: a tick that finds it still set is skipped.
+  std::array<std::atomic<bool>, 2> triggerPending_{};
+  std::array<d2xx::Status, 2> lastReadStatus_{};  // each worker's own
   std::array<AutoResetEvent, 2> trigger_;
   std::array<AutoResetEvent, 2> stop_;
   std::array<std::thread, 2> workers_;

@@ -52,19 +52,11 @@ bool EepromResult::Failed() const {
 
 EepromResult ProgramSensorPart(CTalqModell& model, const ImagePart& part, const ChipConfigImage& document,
                                const CChipChannel::Progress& progress) {
-  constexpr int kSteps = 3;
-  const std::uint8_t marker = chip::eeprom::kIdProgrammed;
-  d2xx::Status status = d2xx::kOk;
-  // The model's whole-image programming writes the marker itself.
-  if (!part.WholeImage()) status = model.WriteEepromBytes(part.Channel, chip::eeprom::kIdAddress, std::span(&marker, 1));
+  constexpr int kSteps = 2;
+  // The part's bytes, the marker last, and both read back.
+  d2xx::Status status = model.ProgramEepromPart(part.Channel, document, part.Count);
   if (status != d2xx::kOk) return Failure(EepromOutcome::ProgramFailed, model, part.Channel, status);
   progress(1, kSteps);
-  // A whole image goes in the pieces the model programs it in, each its own write series.
-  status = part.WholeImage() ? model.ProgramEepromImage(part.Channel, document)
-                             : model.WriteEepromBytes(part.Channel, chip::eeprom::kImageAddress,
-                                                      std::span(document.Bytes).first(part.Count));
-  if (status != d2xx::kOk) return Failure(EepromOutcome::ProgramFailed, model, part.Channel, status);
-  progress(2, kSteps);
   status = WriteSensorRegister(model, part, document);
   if (status != d2xx::kOk) return Failure(EepromOutcome::RegisterWriteFailed, model, part.Channel, status);
   progress(kSteps, kSteps);

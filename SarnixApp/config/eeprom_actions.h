@@ -32,7 +32,7 @@ inline constexpr ImagePart kMorvaExpertPart{1, 20, 10, 20};
 
 enum class EepromOutcome {
   Programmed,
-  ProgramFailed,          // the EEPROM may hold the marker without the new bytes
+  ProgramFailed,          // a write failed, or the EEPROM read back holds other bytes
   RegisterWriteFailed,    // programmed, but the register write afterwards failed
   Verified,
   Differs,
@@ -52,7 +52,7 @@ struct EepromResult {
   bool Failed() const;
 };
 
-// Marker byte, the part's bytes, then the registers; stops at the first failure.
+// The part's bytes and the marker byte, read back, then the registers; stops at the first failure.
 EepromResult ProgramSensorPart(CTalqModell& model, const ImagePart& part, const chip::ChipConfigImage& document,
                                const CChipChannel::Progress& progress);
 // Compares the EEPROM's bytes of the part with the document's.

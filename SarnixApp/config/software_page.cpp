@@ -142,6 +142,7 @@ QWidget* CConfigPageSWParamDlg::CreateDisplayGroup() {
   auto* group = new QWidget(this);
   unit_ = new QLineEdit(group);
   unit_->setObjectName(QStringLiteral("unit"));
+  unit_->setMaxLength(static_cast<int>(kDisplayUnitLength));
   scale_ = new QLineEdit(group);
   scale_->setObjectName(QStringLiteral("scale"));
   for (QLineEdit* field : {unit_, scale_}) field->setMaximumWidth(field->fontMetrics().horizontalAdvance(QString(24, QLatin1Char('0'))));

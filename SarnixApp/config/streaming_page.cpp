@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "SarnixApp/acquisition/stream_location.h"
 #include "SarnixApp/acquisition/stream_ring_file.h"
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/config/program_page_rules.h"
@@ -80,8 +81,12 @@ CConfigPageStreamingDlg::~CConfigPageStreamingDlg() = default;
 
 void CConfigPageStreamingDlg::ShowSettings() {
   const SettingsBlock& settings = context_.settings;
-  const QString folder = QString::fromStdString(settings.StreamDirectory);
-  directory_->SetPath(QDir(folder).exists() ? QDir::toNativeSeparators(folder) : QString());
+  // The folder the files lie in: the chosen one, or the default private to the user and the adapter.
+  const QString chosen = QString::fromStdString(settings.StreamDirectory);
+  const QString folder = !chosen.isEmpty() && QDir(chosen).exists()
+                             ? chosen
+                             : QString::fromStdString(PrivateStreamDirectory(context_.model.OpenAdapterSerial()).string());
+  directory_->SetPath(QDir::toNativeSeparators(folder));
   const int size = Clamped(settings.MaxSampleCount, kMaxSampleCountRange);
   size_->SetValue(static_cast<quint32>(size), false);
   sizeText_->setText(StreamSizeText(size));

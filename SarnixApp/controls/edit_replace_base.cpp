@@ -98,6 +98,8 @@ void CEditReplaceBase::ShowKeepingSelection(const QString& text, bool notify) {
 
 void CEditReplaceBase::keyPressEvent(QKeyEvent* event) {
   if (IsDialogKey(event->key())) {
+    // Enter finishes the entry, and goes on to the dialog's default button as well.
+    if (event->key() != Qt::Key_Escape) emit editingFinished();
     event->ignore();
     return;
   }

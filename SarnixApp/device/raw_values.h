@@ -9,7 +9,7 @@
 struct _STRUCT_ROHWERTE {
   std::uint16_t CosAdc;          // register 0x24, bits 15-0
   std::uint16_t SinAdc;          // register 0x24, bits 31-16
-  std::uint8_t Reserved0[4];
+  std::uint32_t TimeStamp;       // when the sample was read: ms since the recording started
   std::int64_t MeasValue;        // register 0x00 >> 2 (channel 0 only)
   std::int64_t CountValue;       // register 0x04 >> 2
   std::int32_t SinOffset;        // register 0x18, bits 28-16, two's complement
@@ -28,7 +28,7 @@ struct _STRUCT_ROHWERTE {
 static_assert(sizeof(_STRUCT_ROHWERTE) == 72);
 static_assert(offsetof(_STRUCT_ROHWERTE, CosAdc) == 0);
 static_assert(offsetof(_STRUCT_ROHWERTE, SinAdc) == 2);
-static_assert(offsetof(_STRUCT_ROHWERTE, Reserved0) == 4);
+static_assert(offsetof(_STRUCT_ROHWERTE, TimeStamp) == 4);
 static_assert(offsetof(_STRUCT_ROHWERTE, MeasValue) == 8);
 static_assert(offsetof(_STRUCT_ROHWERTE, CountValue) == 16);
 static_assert(offsetof(_STRUCT_ROHWERTE, SinOffset) == 24);

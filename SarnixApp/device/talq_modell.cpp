@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -21,6 +22,15 @@ constexpr std::size_t kErrorTextSize = 255;
 
 // One list read per sample on channel 0; seven single reads on channel 1 (no MVAL there).
 constexpr std::array<std::uint8_t, 7> kChannel0SampleRegisters = {0x00, 0x04, 0x14, 0x18, 0x24, 0x28, 0x30};
+
+// A sample read from an empty bus: every register the channel reads is all ones, which no chip
+// answers (the gain controller's fields leave bits clear, for one).
+bool AllBitsSet(int channel, const MeasurementRegisters& r) {
+  constexpr std::uint32_t kOnes = 0xFFFFFFFF;
+  const bool shared = r.Cnt == kOnes && r.CntrlG == kOnes && r.CntrlO == kOnes && r.Adc == kOnes &&
+                      r.Cadc == kOnes && r.Vel2 == kOnes;
+  return shared && (channel == 0 ? r.Mval == kOnes : r.Cfg1 == kOnes);
+}
 
 constexpr const char* kAdapterNames[][2] = {
     {"KELVOR - USB to SPI A", "KELVOR - USB to SPI B"},
@@ -144,6 +154,7 @@ d2xx::Status CTalqModell::OpenDevice(const char* serialA) {
   d2xx::Status status = Bridge->OpenBySN(serial.c_str(), &DeviceList, ClockDivisor, kIdleLowBits);
   ReportOpening(0, status);
   if (status != d2xx::kOk) return status;
+  OpenSerial = common;
 
   const std::string serialB = common + "B";
   if (Bridge->SearchFTDIDevice(serialB.c_str(), &DeviceList) < 0) return d2xx::kOk;  // channel A alone
@@ -155,6 +166,7 @@ d2xx::Status CTalqModell::OpenDevice(const char* serialA) {
 }
 
 d2xx::Status CTalqModell::CloseDevices() {
+  OpenSerial.clear();
   d2xx::Status status = kNoBridgeForChannel;
   if (Bridge != nullptr) status = Bridge->CloseDevice();
   if (BridgeSw != nullptr) status = BridgeSw->CloseDevice();
@@ -201,6 +213,8 @@ std::string CTalqModell::ErrorText(int channel, d2xx::Status status) {
   constexpr const char* kNoBridgeText = "No bridge for this channel.";
   if (status == kBridgeMissing) return "A bridge library could not be loaded.";
   if (status == kNoBridgeForChannel) return kNoBridgeText;
+  if (status == kChipSilent) return "The chip does not answer: every bit of its reply is set.";
+  if (status == kEepromReadBackDiffers) return "The EEPROM does not hold what was written to it.";
   char text[kErrorTextSize] = {};
   const d2xx::Status found = OnChannel(channel, [&](auto& bridge) {
     bridge.GetErrorDescription(status, text, sizeof text);
@@ -247,15 +261,25 @@ d2xx::Status CTalqModell::ReadMeasurementRegisters(int channel, MeasurementRegis
   return kNoBridgeForChannel;
 }
 
-d2xx::Status CTalqModell::ReadSamples(int channel, _STRUCT_ROHWERTE* records, int& count) {
+d2xx::Status CTalqModell::CheckChipAnswers(int channel) {
+  std::uint32_t status = 0;
+  const d2xx::Status read = ReadRegister32(channel, chip::reg::kStat, status);
+  if (read != d2xx::kOk) return read;
+  return chip::kChipIdBits.Get(status) == chip::kChipIdBits.Get(0xFFFFFFFF) ? kChipSilent : d2xx::kOk;
+}
+
+d2xx::Status CTalqModell::ReadSamples(int channel, _STRUCT_ROHWERTE* records, int& count,
+                                      const std::function<std::uint32_t()>& clock) {
   const int requested = count;
   count = 0;
   d2xx::Status status = kNoBridgeForChannel;
   for (int i = 0; i < requested; ++i) {
     MeasurementRegisters registers;
     status = ReadMeasurementRegisters(channel, registers);
+    if (status == d2xx::kOk && AllBitsSet(channel, registers)) status = kChipSilent;
     if (status != d2xx::kOk) break;
     DecodeSample(channel, registers, records[i]);
+    if (clock) records[i].TimeStamp = clock();
     ++count;
   }
   return status;
@@ -290,7 +314,7 @@ d2xx::Status CTalqModell::ReadEepromBytes(int channel, std::uint8_t start, std::
     if (status != d2xx::kOk) return status;
     bytes[i] = static_cast<std::uint8_t>(word & 0xFF);
   }
-  return d2xx::kOk;
+  return CheckChipAnswers(channel);
 }
 
 d2xx::Status CTalqModell::WriteEepromBytes(int channel, std::uint8_t start, std::span<const std::uint8_t> bytes) {
@@ -318,15 +342,31 @@ d2xx::Status CTalqModell::ReadEepromImage(int channel, ChipConfigImage& image) {
   return d2xx::kOk;
 }
 
-d2xx::Status CTalqModell::ProgramEepromImage(int channel, const ChipConfigImage& image) {
-  const std::uint8_t marker = chip::eeprom::kIdProgrammed;
-  d2xx::Status status = WriteEepromBytes(channel, chip::eeprom::kIdAddress, std::span(&marker, 1));
-  for (const auto& chunk : chip::eeprom::kProgramChunks) {
-    if (status != d2xx::kOk) break;
-    status = WriteEepromBytes(channel, static_cast<std::uint8_t>(chip::eeprom::kImageAddress + chunk.Offset),
-                              std::span(image.Bytes).subspan(chunk.Offset, chunk.Count));
+d2xx::Status CTalqModell::ProgramEepromPart(int channel, const ChipConfigImage& image, std::size_t count) {
+  const auto bytes = std::span(image.Bytes).first(count);
+  d2xx::Status status = d2xx::kOk;
+  if (count == ChipConfigImage::kSize) {
+    for (const auto& chunk : chip::eeprom::kProgramChunks) {
+      status = WriteEepromBytes(channel, static_cast<std::uint8_t>(chip::eeprom::kImageAddress + chunk.Offset),
+                                bytes.subspan(chunk.Offset, chunk.Count));
+      if (status != d2xx::kOk) return status;
+    }
+  } else {
+    status = WriteEepromBytes(channel, chip::eeprom::kImageAddress, bytes);
+    if (status != d2xx::kOk) return status;
   }
-  return status;
+  const std::uint8_t marker = chip::eeprom::kIdProgrammed;
+  status = WriteEepromBytes(channel, chip::eeprom::kIdAddress, std::span(&marker, 1));
+  if (status != d2xx::kOk) return status;
+
+  std::uint8_t markerRead = 0;
+  std::array<std::uint8_t, ChipConfigImage::kSize> bytesRead{};
+  const auto readBack = std::span(bytesRead).first(count);
+  status = ReadEepromBytes(channel, chip::eeprom::kIdAddress, std::span(&markerRead, 1));
+  if (status == d2xx::kOk) status = ReadEepromBytes(channel, chip::eeprom::kImageAddress, readBack);
+  if (status != d2xx::kOk) return status;
+  const bool same = markerRead == marker && std::equal(readBack.begin(), readBack.end(), bytes.begin());
+  return same ? d2xx::kOk : kEepromReadBackDiffers;
 }
 
 d2xx::Status CTalqModell::ToggleCalibration(int channel) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ class CTalqModell {
   // Status codes of the model besides 0 and the bridges' own.
   static constexpr d2xx::Status kBridgeMissing = 240;      // a library or its instance is missing
   static constexpr d2xx::Status kNoBridgeForChannel = 241;  // no instance, or no such channel
+  // Every bit of the chip's answer was set where its identification must show: nothing answered.
+  static constexpr d2xx::Status kChipSilent = 242;
+  // The EEPROM read back after programming does not hold what was written.
+  static constexpr d2xx::Status kEepromReadBackDiffers = 243;
 
   CTalqModell() = default;
   CTalqModell(const CTalqModell&) = delete;
@@ -59,6 +64,9 @@ class CTalqModell {
   d2xx::Status OpenDevice(const char* serialA);
   d2xx::Status CloseDevices();
   bool IsDeviceOpen(int channel) const;
+  // The common serial of the adapter whose channel A the last OpenDevice opened; empty after
+  // CloseDevices. For the thread that opens and closes.
+  const std::string& OpenAdapterSerial() const { return OpenSerial; }
   // Sends the address command without a hardware address; adopts `hwa` only if that worked.
   d2xx::Status SetHWA(std::uint8_t hwa);
   std::uint8_t GetHWA() const { return Hwa; }
@@ -73,15 +81,30 @@ class CTalqModell {
 
   // 0 unknown, 1 KV-Taliq, 2 KV-TalqM; a failed read counts as unknown.
   int GetChipType(int channel);
-  // Reads up to `count` samples; `count` becomes the number of complete records.
-  d2xx::Status ReadSamples(int channel, _STRUCT_ROHWERTE* records, int& count);
+  // 0 when the chip answers; kChipSilent when the identification bits of its status word read all
+  // ones, as an empty bus answers; or the read's failure.
+  d2xx::Status CheckChipAnswers(int channel);
+  // Reads up to `count` samples; `count` becomes the number of complete records, each stamped
+  // with `clock` when it was read, if given. A sample whose every register reads all ones is no
+  // sample: the read stops there with kChipSilent.
+  d2xx::Status ReadSamples(int channel, _STRUCT_ROHWERTE* records, int& count,
+                           const std::function<std::uint32_t()>& clock = {});
 
   d2xx::Status ReadConfigRegisters(int channel, ChipConfigImage& image);
   d2xx::Status WriteConfigRegisters(int channel, const ChipConfigImage& image);
+  // Reads the bytes, then makes sure the chip answered (an erased byte and a silent bus both read
+  // 0xFF).
   d2xx::Status ReadEepromBytes(int channel, std::uint8_t start, std::span<std::uint8_t> bytes);
   d2xx::Status WriteEepromBytes(int channel, std::uint8_t start, std::span<const std::uint8_t> bytes);
   d2xx::Status ReadEepromImage(int channel, ChipConfigImage& image);
-  d2xx::Status ProgramEepromImage(int channel, const ChipConfigImage& image);
+  // Programs the first `count` bytes of the image (a whole image in its pieces, a part as one
+  // series), then the marker byte that declares the EEPROM programmed, so that a run cut short
+  // never leaves a partial image marked valid; then reads both back: kEepromReadBackDiffers when
+  // the EEPROM holds anything else.
+  d2xx::Status ProgramEepromPart(int channel, const ChipConfigImage& image, std::size_t count);
+  d2xx::Status ProgramEepromImage(int channel, const ChipConfigImage& image) {
+    return ProgramEepromPart(channel, image, ChipConfigImage::kSize);
+  }
   // Starts or stops the Morva calibration by inverting CALRUN (bit 31 of CFG1).
   d2xx::Status ToggleCalibration(int channel);
 
@@ -98,6 +121,7 @@ class CTalqModell {
   void* LibBridge = nullptr;
   void* LibBridgeSw = nullptr;
   _VOSK_DEVLIST DeviceList;
+  std::string OpenSerial;
   // Set by the user-interface thread, read by the acquisition workers.
   std::atomic<std::uint16_t> ClockDivisor{1};
   std::atomic<std::uint8_t> WaitAfterRD0{6};

@@ -30,7 +30,9 @@ bool QuitOnTerminationSignals() {
     while (::read(signalPipe[0], &byte, 1) > 0) {
       if (receivedSignal == 0) receivedSignal = byte;
     }
-    QCoreApplication::quit();
+    // Not quit(): that first asks every window to close, and a window may ask the user a question
+    // (save changes?) that nobody is there to answer at a logout.
+    QCoreApplication::exit(0);
   });
 
   struct sigaction action = {};

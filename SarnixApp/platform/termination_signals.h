@@ -3,7 +3,8 @@
 #pragma once
 
 // Installs the handlers; call once, after the application object exists. The signal handler only
-// writes a byte to a pipe; the event loop reads it and quits with exit status 0.
+// writes a byte to a pipe; the event loop reads it and ends with exit status 0, without asking the
+// windows to close first.
 bool QuitOnTerminationSignals();
 
 // The signal that ended the event loop, or 0: callers tell a run cut short from a finished one.

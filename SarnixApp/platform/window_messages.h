@@ -48,6 +48,10 @@ inline constexpr std::string_view kGrafikUpdateAndInvalidate =
 // the channel, lparam: the system's error number).
 inline constexpr std::string_view kStreamWriteFailed =
     "WM_USER_STREAM_WRITE_FAILED-{0C5E3B7A-6F1D-4E29-9A8B-2D47C1E8F5B3}";
+// Acquisition worker -> document window: reading samples began to fail, or works again (wparam:
+// the channel, lparam: the read's status, 0 when it works again).
+inline constexpr std::string_view kSampleReadChanged =
+    "WM_USER_SAMPLE_READ_CHANGED-{7B2E0C91-4D3A-4F86-B1C5-9E0A2D6F3B48}";
 
 }  // namespace msg
 

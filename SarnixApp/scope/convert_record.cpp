@@ -117,6 +117,8 @@ void ConvertRecord(int channel, const _STRUCT_ROHWERTE& raw, _STRUCT_WERTE_CALC&
   } else {
     return;
   }
+  out.Slot[0] = 0.0;
+  std::memcpy(&out.Slot[0], &raw.TimeStamp, sizeof raw.TimeStamp);
   if (previous != nullptr) {
     out.Value(kCountDifference) =
         CountDifference(out.Value(kCountValue), previous->Value(kCountValue));

@@ -35,8 +35,8 @@ struct _STRUCT_WERTE_CALC {
 };
 static_assert(sizeof(_STRUCT_WERTE_CALC) == 128);
 
-// Channel 0 converts a Taliq record, channel 1 a Morva record; any other channel leaves `out`
-// unchanged. With a previous record the count difference to it is filled in, otherwise that value
-// keeps what `out` held. The time stamp and value index 3 are never written.
+// Channel 0 converts a Taliq record, channel 1 a Morva record, time stamp included; any other
+// channel leaves `out` unchanged. With a previous record the count difference to it is filled in,
+// otherwise that value keeps what `out` held. Value index 3 is never written.
 void ConvertRecord(int channel, const _STRUCT_ROHWERTE& raw, _STRUCT_WERTE_CALC& out,
                    const _STRUCT_WERTE_CALC* previous);

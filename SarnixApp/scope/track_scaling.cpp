@@ -41,11 +41,10 @@ void ScaleXYTrack(const DatenspurSettings& track, double width, double height,
   points.ScaleY = -side / rangeY;
 }
 
-// Slot 0 (the time stamp, never filled) stands in for "no value selected" and for an index that a
-// damaged document could carry, so a track never reads outside its record.
+// "No value selected", and an index that a damaged document could carry, draw at 0, so a track
+// never reads outside its record.
 double ValueOf(const _STRUCT_WERTE_CALC& record, int valueIndex) {
-  return valueIndex >= 0 && valueIndex <= kCountDifference ? record.Value(valueIndex)
-                                                           : record.Slot[0];
+  return valueIndex >= 0 && valueIndex <= kCountDifference ? record.Value(valueIndex) : 0.0;
 }
 
 float Pixel(double value, double scale, double offset) {

@@ -28,6 +28,7 @@ struct BoolSetting {
 };
 struct TextSetting {
   std::string SettingsBlock::*field;
+  std::size_t maxLength;  // a longer stored text is cut
 };
 struct ScaleSetting {
   double SettingsBlock::*field;
@@ -56,15 +57,15 @@ const SettingInfo kSettings[] = {
     {"OnlineMessungDlgShowCmd_Talq", NumberSetting<int>{&SettingsBlock::OnlineMessungDlgShowCmd_Talq, 0, kLastShowCommand}},
     {"OnlineMessungDlgShowCmd_Morva", NumberSetting<int>{&SettingsBlock::OnlineMessungDlgShowCmd_Morva, 0, kLastShowCommand}},
     {"ConfigDlgShowCmd", NumberSetting<int>{&SettingsBlock::ConfigDlgShowCmd, 0, kLastShowCommand}},
-    {"DocumentDirectory", TextSetting{&SettingsBlock::DocumentDirectory}},
+    {"DocumentDirectory", TextSetting{&SettingsBlock::DocumentDirectory, kPathLength}},
     {"ExportType", NumberSetting<int>{&SettingsBlock::ExportType, 0, 1}},
-    {"ExportDirectory", TextSetting{&SettingsBlock::ExportDirectory}},
+    {"ExportDirectory", TextSetting{&SettingsBlock::ExportDirectory, kPathLength}},
     {"ExportFormat", NumberSetting<int>{&SettingsBlock::ExportFormat, 0, 1}},
     {"ExportOverwrite", BoolSetting{&SettingsBlock::ExportOverwrite}},
-    {"StreamDirectory", TextSetting{&SettingsBlock::StreamDirectory}},
+    {"StreamDirectory", TextSetting{&SettingsBlock::StreamDirectory, kPathLength}},
     {"MaxSampleCount", NumberSetting<int>{&SettingsBlock::MaxSampleCount, kMaxSampleCountRange.minimum,
                                           kMaxSampleCountRange.maximum}},
-    {"DisplayUnit", TextSetting{&SettingsBlock::DisplayUnit}},
+    {"DisplayUnit", TextSetting{&SettingsBlock::DisplayUnit, kDisplayUnitLength}},
     {"DisplayScale", ScaleSetting{&SettingsBlock::DisplayScale}},
     {"DisplayResolution", NumberSetting<int>{&SettingsBlock::DisplayResolution, kDisplayResolutionRange.minimum,
                                                             kDisplayResolutionRange.maximum}},
@@ -103,7 +104,8 @@ struct Reader {
   void operator()(const BoolSetting& s) const { (*this)(NumberSetting<int>{s.field, 0, 1}); }
   void operator()(const TextSetting& s) const {
     const QVariant value = profile.value(Key(name));
-    settings.*s.field = value.isValid() ? value.toString().toStdString() : defaults.*s.field;
+    settings.*s.field = value.isValid() ? value.toString().left(static_cast<qsizetype>(s.maxLength)).toStdString()
+                                        : defaults.*s.field;
   }
   void operator()(const ScaleSetting& s) const {
     double value = 0.0;
@@ -131,16 +133,13 @@ struct Writer {
 
 }  // namespace
 
-SettingsBlock DefaultSettings() {
-  SettingsBlock settings;
-  settings.StreamDirectory = QDir::toNativeSeparators(QDir::tempPath() + '/').toStdString();
-  return settings;
-}
-
 SettingsBlock ReadSettings(QSettings& profile) {
   const SettingsBlock defaults = DefaultSettings();
   SettingsBlock settings;
   for (const SettingInfo& info : kSettings) std::visit(Reader{profile, defaults, settings, info.name}, info.kind);
+  // Earlier versions stored the temporary folder as the stream folder's default: it stands for
+  // the default, now a folder private to the user and the adapter.
+  if (QDir(QString::fromStdString(settings.StreamDirectory)) == QDir(QDir::tempPath())) settings.StreamDirectory.clear();
   return settings;
 }
 

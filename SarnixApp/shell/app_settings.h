@@ -21,6 +21,8 @@ inline constexpr SettingRange kMaxSampleCountRange{1000, 1000000};  // records
 inline constexpr SettingRange kClockDivisorRange{2, 299};
 inline constexpr SettingRange kWaitAfterRd0Range{0, 255};  // steps of 250 ns
 inline constexpr SettingRange kDisplayResolutionRange{0, 8};  // decimals
+inline constexpr std::size_t kDisplayUnitLength = 32;  // characters
+inline constexpr std::size_t kPathLength = 4096;       // characters of a folder setting
 
 struct SettingsBlock {
   int SPI_ClockDivisor_Auto = 1;
@@ -39,7 +41,7 @@ struct SettingsBlock {
   std::string ExportDirectory;
   int ExportFormat = 0;
   int ExportOverwrite = 0;
-  std::string StreamDirectory;  // default: the temporary directory, see DefaultSettings
+  std::string StreamDirectory;  // empty: a folder private to the user and the adapter
   int MaxSampleCount = 100000;
   std::string DisplayUnit = "inc";
   double DisplayScale = 1.0;
@@ -48,8 +50,8 @@ struct SettingsBlock {
   bool operator==(const SettingsBlock&) const = default;
 };
 
-// The defaults, with the stream directory set to the user's temporary directory.
-SettingsBlock DefaultSettings();
+// The defaults: what a first start reads.
+inline SettingsBlock DefaultSettings() { return {}; }
 
 inline constexpr const char* kSettingsOrganisation = "Sarnix-Monitor";
 inline constexpr const char* kSettingsApplication = "Sarnix";

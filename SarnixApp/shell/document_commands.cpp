@@ -45,6 +45,13 @@ DocumentPrompts StandardDocumentPrompts(std::function<QWidget*()> parent) {
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                    : QString();
   };
+  prompts.offerRecovery = [parent, appTitle](const QString& title) {
+    return QMessageBox::question(parent(), appTitle,
+                                 QStringLiteral("The program was ended without saving the changes to %1. "
+                                                "Open the document with these changes?")
+                                     .arg(title),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  };
   return prompts;
 }
 
@@ -55,6 +62,7 @@ DocumentPrompts UnattendedDocumentPrompts(std::function<void(const QString& text
   prompts.showError = std::move(report);
   prompts.chooseOpenPath = [](const QString&) { return QString(); };
   prompts.chooseSavePath = [](const QString&, const QString&) { return QString(); };
+  prompts.offerRecovery = [](const QString&) { return QMessageBox::Cancel; };
   return prompts;
 }
 
@@ -65,6 +73,32 @@ DocumentCommands::DocumentCommands(CTalqDoc& document, SettingsBlock& settings, 
       recentFiles_(recentFiles),
       prompts_(std::move(prompts)),
       documentReplaced_(std::move(documentReplaced)) {}
+
+bool DocumentCommands::KeepForRecovery(const DocumentRecovery& recovery) {
+  if (!document_.IsModified()) return true;
+  std::string error;
+  if (recovery.Keep(document_, error)) return true;
+  prompts_.showError(QStringLiteral("The unsaved changes could not be kept: %1").arg(QString::fromStdString(error)));
+  return false;
+}
+
+bool DocumentCommands::OfferRecovery(const DocumentRecovery& recovery) {
+  if (!recovery.Pending()) return false;
+  switch (prompts_.offerRecovery(recovery.Title())) {
+    case QMessageBox::Yes:
+      break;
+    case QMessageBox::No:
+      recovery.Discard();
+      return false;
+    default:
+      return false;
+  }
+  std::string error;
+  const bool restored = recovery.Restore(document_, error);
+  if (!restored) prompts_.showError(QString::fromStdString(error));
+  documentReplaced_();
+  return restored;
+}
 
 bool DocumentCommands::SaveModified() {
   if (!document_.IsModified()) return true;

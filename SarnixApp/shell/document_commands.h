@@ -10,6 +10,7 @@
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/shell/app_settings.h"
+#include "SarnixApp/shell/document_recovery.h"
 #include "SarnixApp/shell/recent_file_list.h"
 
 class QWidget;
@@ -23,12 +24,15 @@ struct DocumentPrompts {
   // A file to open or to save to, starting in `directory`; empty when cancelled.
   std::function<QString(const QString& directory)> chooseOpenPath;
   std::function<QString(const QString& directory, const QString& suggestedName)> chooseSavePath;
+  // A document kept when the program was ended by a signal: Yes opens it, No discards it, any
+  // other answer keeps it for a later start.
+  std::function<QMessageBox::StandardButton(const QString& documentTitle)> offerRecovery;
 };
 
 // Message boxes and file dialogs over the window that `parent` returns when asked.
 DocumentPrompts StandardDocumentPrompts(std::function<QWidget*()> parent);
 // For a run nobody watches: errors go to `report`, questions get the answer that changes no file
-// (No), and no file is chosen.
+// (No; a kept document stays for a later start), and no file is chosen.
 DocumentPrompts UnattendedDocumentPrompts(std::function<void(const QString& text)> report);
 
 class DocumentCommands {
@@ -54,6 +58,11 @@ class DocumentCommands {
   // Before the document is replaced or the program ends: Yes saves, No discards, Cancel keeps
   // everything as it is (false).
   bool SaveModified();
+  // The program ends without asking (a signal): unsaved changes go to `recovery`. False when they
+  // could not be kept; the error is shown.
+  bool KeepForRecovery(const DocumentRecovery& recovery);
+  // Start-up: offers a kept document; true when it was opened.
+  bool OfferRecovery(const DocumentRecovery& recovery);
 
  private:
   bool IsOpenDocument(const QString& path) const;

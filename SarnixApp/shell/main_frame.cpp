@@ -94,6 +94,9 @@ CMainFrame::CMainFrame(CTalqApp& app) : app_(app), showStates_(app.Settings()) {
   app_.Document()->SetTitleChangedHandler([this] { UpdateTitle(); });
   app_.Document()->SetRecordingFailedHandler(
       [this](const std::string& why) { OnRecordingFailed(QString::fromStdString(why)); });
+  app_.Document()->SetSampleReadHandler([this](int channel, const std::string& failure) {
+    OnSampleReadChanged(channel, QString::fromStdString(failure));
+  });
   UpdateTitle();
 }
 
@@ -104,6 +107,7 @@ CMainFrame::~CMainFrame() {
   if (CTalqDoc* document = app_.Document()) {
     document->SetTitleChangedHandler({});
     document->SetRecordingFailedHandler({});
+    document->SetSampleReadHandler({});
   }
 }
 
@@ -295,6 +299,8 @@ void CMainFrame::CreateDialogBar() {
     if (MessageTarget* document = app_.Document()->GetMessageWindow()) document->Post(msg::kDeviceStatusChanged);
   });
   connect(dialogBar_, &CTalqDialogBar::ChipCommand, this, &CMainFrame::OnChipCommand);
+  connect(dialogBar_, &CTalqDialogBar::MeasuringStopped, this, &CMainFrame::OnRecordingFailed);
+  dialogBar_->SetNewRecordingQuestion([this] { return ConfirmNewRecording(); });
 
   QAction* shown = dialogBarPanel_->toggleViewAction();
   shown->setText(QStringLiteral("Dialog Bar"));
@@ -652,9 +658,13 @@ CExportDlg* CMainFrame::ShowExportDialog(int channel) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   exportDialogs_[channel] = dialog;
   // The sampling timers keep running; their ticks find measuring off and record nothing, so the
-  // export reads a ring that stands still. Measuring goes on afterwards as it was.
+  // export reads a ring that stands still. Measuring goes on afterwards as the device now allows:
+  // the adapter may have gone or come back meanwhile, which stopped the sampling.
   const int wasMeasuring = app_.State().MeasurementActive.exchange(0);
-  connect(dialog, &QDialog::finished, this, [this, wasMeasuring] { app_.State().MeasurementActive = wasMeasuring; });
+  connect(dialog, &QDialog::finished, this, [this, wasMeasuring] {
+    app_.State().MeasurementActive = wasMeasuring;
+    if (wasMeasuring) SendToDocument(msg::kDeviceStatusChanged);
+  });
   dialog->open();
   return dialog;
 }
@@ -664,6 +674,23 @@ void CMainFrame::OnRecordingFailed(const QString& why) {
   statusBar()->showMessage(text);
   DebugPrint("%s\r\n", qPrintable(text));
   ShowError(text);
+}
+
+void CMainFrame::OnSampleReadChanged(int channel, const QString& failure) {
+  const QString text = failure.isEmpty()
+                           ? QStringLiteral("Channel %1: samples are read again.").arg(QLatin1Char(channel == 0 ? 'A' : 'B'))
+                           : failure;
+  statusBar()->showMessage(text);
+  DebugPrint("%s\r\n", qPrintable(text));
+}
+
+bool CMainFrame::ConfirmNewRecording() {
+  const CStreamRingFile (&streams)[2] = app_.Streams();
+  const int records = std::max(streams[0].GetRecordCount(), streams[1].GetRecordCount());
+  if (records == 0 || app_.Unattended()) return true;
+  const QString question = QString::asprintf(qPrintable(StringTableText(ids::kEmptyRecordingsQuestion)), records);
+  return QMessageBox::question(this, StringTableText(ids::kAppTitle), question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 void CMainFrame::ShowError(const QString& text) {

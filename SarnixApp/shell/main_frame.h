@@ -121,8 +121,14 @@ class CMainFrame : public QMainWindow {
   void ShowAboutBox();
   // A message box that does not wait; standard error in an unattended run.
   void ShowError(const QString& text);
-  // Measuring stopped because the recording failed: status bar, debug window and a message.
+  // Measuring stopped because the recording failed or the chip went away: status bar, debug
+  // window and a message.
   void OnRecordingFailed(const QString& why);
+  // Reading a channel's samples began to fail (the text says why) or works again (empty): status
+  // bar and debug window; measuring goes on.
+  void OnSampleReadChanged(int channel, const QString& failure);
+  // Before a new interval empties stream files that hold records: the streaming page's question.
+  bool ConfirmNewRecording();
   void OnChipCommand(int channel, quint8 command);
   // The device pane's text goes through the frame's show-status message, as from other windows.
   void SendShowStatus(const QString& text);

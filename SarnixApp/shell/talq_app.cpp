@@ -62,9 +62,17 @@ bool CTalqApp::InitInstance(const QString& documentPath) {
 
 void CTalqApp::ReportOnStandardError(const QString& text) { std::fprintf(stderr, "SarnixApp: %s\n", qPrintable(text)); }
 
+DocumentRecovery CTalqApp::Recovery() { return DocumentRecovery(QFileInfo(OpenProfile()->fileName()).absolutePath()); }
+
+void CTalqApp::KeepUnsavedDocument() {
+  if (documentCommands_) documentCommands_->KeepForRecovery(Recovery());
+}
+
 void CTalqApp::OpenStartDocument(const QString& documentPath) {
+  if (documentCommands_->OfferRecovery(Recovery())) return;
   QString path = documentPath;
-  if (path.isEmpty() && !recentFiles_.Entries().isEmpty() && QFileInfo::exists(recentFiles_.Entries().first())) {
+  // Only a regular file: a FIFO in the list would hold up every start.
+  if (path.isEmpty() && !recentFiles_.Entries().isEmpty() && QFileInfo(recentFiles_.Entries().first()).isFile()) {
     path = recentFiles_.Entries().first();
   }
   // A document that cannot be opened is reported and the program starts with a new one.

@@ -15,6 +15,7 @@
 #include "SarnixApp/scope/value_catalogue.h"
 #include "SarnixApp/shell/about_dlg.h"
 #include "SarnixApp/shell/app_settings.h"
+#include "SarnixApp/shell/document_recovery.h"
 #include "SarnixApp/shell/recent_file_list.h"
 
 class CMainFrame;
@@ -43,6 +44,9 @@ class CTalqApp {
   // Exit: the window and the document go first, then the stream files, the bridge libraries, the
   // debug window, and last the settings are written. Safe to call after a failed start-up.
   void ExitInstance();
+  // Before an exit nobody was asked about (a termination signal): unsaved changes are kept for the
+  // next start, which offers them.
+  void KeepUnsavedDocument();
 
   SettingsBlock& Settings() { return settings_; }
   AcquisitionState& State() { return state_; }
@@ -71,6 +75,8 @@ class CTalqApp {
   // Opens the named document, else the most recent one that still exists, else a new one.
   void OpenStartDocument(const QString& documentPath);
   void DocumentReplaced();
+  // Where a document ended by a signal is kept: beside the profile.
+  static DocumentRecovery Recovery();
 
   SettingsBlock settings_;
   bool settingsRead_ = false;

@@ -120,7 +120,8 @@ QWidget* CTalqDialogBar::CreateMeasurementGroup() {
   layout->addSpacing(4);
   layout->addWidget(startStop_);
 
-  connect(interval_, &CEditReplace::changed, this, &CTalqDialogBar::OnIntervalChanged);
+  // A new interval starts a new recording: it is taken once the entry is finished, not at each digit.
+  connect(interval_, &QLineEdit::editingFinished, this, &CTalqDialogBar::OnIntervalChanged);
   connect(startStop_, &QPushButton::clicked, this, &CTalqDialogBar::ToggleMeasurement);
   return group;
 }
@@ -141,7 +142,13 @@ void CTalqDialogBar::ShowMeasurementState() {
 }
 
 void CTalqDialogBar::OnIntervalChanged() {
-  settings_.TimerMeasurement = static_cast<int>(interval_->GetValue());
+  const int interval = static_cast<int>(interval_->GetValue());
+  if (interval == settings_.TimerMeasurement) return;
+  if (state_.MeasurementActive && askNewRecording_ && !askNewRecording_()) {
+    interval_->SetValue(static_cast<quint32>(settings_.TimerMeasurement), false);  // No: the recording stays
+    return;
+  }
+  settings_.TimerMeasurement = interval;
   emit DeviceStatusChanged();
 }
 
@@ -149,8 +156,21 @@ bool CTalqDialogBar::ChipReady(int channel) const {
   return model_.IsDeviceOpen(channel) && state_.ChipType[channel] != 0;
 }
 
+QString CTalqDialogBar::StopReason() const {
+  if (!model_.IsDeviceOpen(0)) return QStringLiteral("The adapter was closed: it was unplugged or stopped answering.");
+  if (const d2xx::Status failure = state_.ReadFailure[0]; failure != d2xx::kOk) {
+    return QStringLiteral("Reading channel A failed: %1")
+        .arg(QString::fromStdString(model_.ErrorText(0, failure)));
+  }
+  return QStringLiteral("The chip on channel A is no longer identified.");
+}
+
 void CTalqDialogBar::OnUpdate(int hint) {
-  if (hint == kHintDeviceStatus && state_.MeasurementActive && !ChipReady(0)) ToggleMeasurement();
+  if (hint == kHintDeviceStatus && state_.MeasurementActive && !ChipReady(0)) {
+    const QString why = StopReason();
+    ToggleMeasurement();
+    emit MeasuringStopped(why);
+  }
   // The document may have ended measuring itself (a failed recording).
   ShowMeasurementState();
   UpdateEnabling();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 #include "SarnixApp/acquisition/acquisition_state.h"
 #include "SarnixApp/controls/edit_replace.h"
@@ -26,6 +27,10 @@ class CTalqDialogBar : public QWidget {
   void OnUpdate(int hint);
   void UpdateEnabling();
 
+  // Asked before a new interval empties the stream files that measuring has filled; true to go
+  // ahead. Without it the interval changes at once.
+  void SetNewRecordingQuestion(std::function<bool()> ask) { askNewRecording_ = std::move(ask); }
+
   QPushButton& StartStopButton() { return *startStop_; }
   CEditReplace& IntervalField() { return *interval_; }
   QPushButton& CommandButton(int channel, int index) { return *commands_.at(channel).at(index); }
@@ -35,6 +40,8 @@ class CTalqDialogBar : public QWidget {
   void DeviceStatusChanged();
   // One of the chip command buttons: the command code for the channel's command register.
   void ChipCommand(int channel, quint8 command);
+  // Measuring ended because channel A's chip went away; the text says why.
+  void MeasuringStopped(const QString& why);
 
  private:
   QWidget* CreateCommandGroup(int channel);
@@ -43,6 +50,7 @@ class CTalqDialogBar : public QWidget {
   void ShowMeasurementState();
   void OnIntervalChanged();
   bool ChipReady(int channel) const;
+  QString StopReason() const;
 
   CTalqModell& model_;
   AcquisitionState& state_;
@@ -53,4 +61,5 @@ class CTalqDialogBar : public QWidget {
   CEditReplace* interval_ = nullptr;
   QPushButton* startStop_ = nullptr;
   int shownMeasuring_ = -1;  // the state the button shows: 0, 1, or -1 before the first
+  std::function<bool()> askNewRecording_;
 };

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -410,11 +411,26 @@ TEST_F(DocumentFileTest, EveryTruncatedFileIsRefusedAndLeavesANewDocument) {
   EXPECT_THAT(wrongLengths, ::testing::IsEmpty());
 }
 
-TEST_F(DocumentFileTest, FileThatCannotBeOpenedLeavesTheDocumentAlone) {
-  const fs::path path = folder_ / "missing.sarnix";
-  EXPECT_FALSE(LoadDocument(path, document_, result_, error_));
-  EXPECT_THAT(error_, HasSubstr(path.string()));
-  EXPECT_EQ(document_, ChangedDocument());
+// Nothing but a regular file is read: a FIFO without a writer would never answer.
+TEST_F(DocumentFileTest, WhatIsNoReadableFileLeavesTheDocumentAloneAndSaysWhy) {
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.sarnix").c_str(), 0600), 0);
+  fs::create_directory(folder_ / "folder.sarnix");
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"missing.sarnix", "No such file or directory"},
+      {"fifo.sarnix", "it is not a regular file"},
+      {"folder.sarnix", "it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    document_ = ChangedDocument();
+    const fs::path path = folder_ / c.name;
+    EXPECT_FALSE(LoadDocument(path, document_, result_, error_));
+    EXPECT_EQ(error_, "\"" + path.string() + "\" cannot be read: " + c.why);
+    EXPECT_EQ(document_, ChangedDocument());
+  }
 }
 
 TEST_F(DocumentFileTest, FailedSaveKeepsTheExistingFile) {

@@ -152,16 +152,28 @@ TEST_F(ExportWriterTest, RawDataLineShowsTheRegisterFieldsInHex) {
   raw.Vector = 0x1234;
   raw.MeasValue = 0x123456789;
   raw.CountValue = -2;
+  raw.TimeStamp = 4321;
   OpenRing(10);
   Append({raw});
 
-  const std::vector<std::string> lines =
-      Lines(Export(Options(ExportType::RawData, ExportFormat::Dat2)));
-  ASSERT_EQ(lines.size(), 2u);
-  // Absolute X/Y and the count difference have no register field: their columns stay empty.
-  EXPECT_EQ(lines[1],
-            "0 0xFFFF8000 0xFFFFFFFE 0x000007FF 0x00000010 0x1234 0x00000001 0x00000400 "
-            "0xFFFFFFF0  0xFFFFFFFF 0x00001234 0x0000000123456789 0xFFFFFFFFFFFFFFFE  ");
+  // Absolute X/Y and the count difference have no register field: a table with separators leaves
+  // their columns empty, a whitespace-separated one (read by counting values) says NaN.
+  const struct {
+    ExportFormat format;
+    std::string line;
+  } cases[] = {
+      {ExportFormat::Dat2,
+       "4321 0xFFFF8000 0xFFFFFFFE 0x000007FF 0x00000010 0x1234 0x00000001 0x00000400 "
+       "0xFFFFFFF0 NaN 0xFFFFFFFF 0x00001234 0x0000000123456789 0xFFFFFFFFFFFFFFFE NaN "},
+      {ExportFormat::Csv,
+       "4321;0xFFFF8000;0xFFFFFFFE;0x000007FF;0x00000010;0x1234;0x00000001;0x00000400;"
+       "0xFFFFFFF0;;0xFFFFFFFF;0x00001234;0x0000000123456789;0xFFFFFFFFFFFFFFFE;;"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> lines = Lines(Export(Options(ExportType::RawData, c.format)));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.line);
+  }
 }
 
 TEST_F(ExportWriterTest, FullRingIsExportedFromTheOldestRecord) {

@@ -3,7 +3,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,7 +25,8 @@ bool IsZeroed(const _STRUCT_ROHWERTE& record) {
 
 // Reads from 10 s to 20 s on the adapter's clock fail on both channels: while they do nothing is
 // appended; afterwards the workers append to the same files again, and no record is a zeroed
-// stand-in for a failed read.
+// stand-in for a failed read. The gap shows: the samples the failed ticks wanted are counted as
+// lost, and the records' time stamps jump over the time the reads failed.
 TEST(RecordingFault, ReadsThatFailForAWhileAddNothingAndRecordingGoesOn) {
   std::atomic<double> seconds{0.0};
   std::shared_ptr<sim::SimulatedBackend> backend;
@@ -61,6 +64,7 @@ TEST(RecordingFault, ReadsThatFailForAWhileAddNothingAndRecordingGoesOn) {
     return RunUntil([&] { return writes('A') >= a + ticks && writes('B') >= b + 8 * ticks; });
   };
   seconds = 10.0;
+  const auto faultStart = std::chrono::steady_clock::now();
   ASSERT_TRUE(triesPass(2));  // a batch under way when the fault struck has ended
   const int during[2] = {streams[0].GetRecordCount(), streams[1].GetRecordCount()};
   ASSERT_TRUE(triesPass(3));
@@ -69,6 +73,7 @@ TEST(RecordingFault, ReadsThatFailForAWhileAddNothingAndRecordingGoesOn) {
   EXPECT_TRUE(document->IsSampling()) << "the engine keeps trying";
 
   seconds = 20.0;
+  const auto faultMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - faultStart);
   ASSERT_TRUE(RunUntil([&] {
     return streams[0].GetRecordCount() >= during[0] + 20 && streams[1].GetRecordCount() >= during[1] + 2;
   }));
@@ -81,6 +86,14 @@ TEST(RecordingFault, ReadsThatFailForAWhileAddNothingAndRecordingGoesOn) {
     std::vector<_STRUCT_ROHWERTE> records(static_cast<std::size_t>(count));
     ASSERT_TRUE(streams[channel].ReadAt(0, records.data(), count, streams[channel].GetWritePosition(), false));
     for (int i = 0; i < count; ++i) EXPECT_FALSE(IsZeroed(records[i])) << "channel " << channel << " record " << i;
+    std::uint32_t widestStep = 0;
+    for (int i = 1; i < count; ++i) {
+      ASSERT_GE(records[i].TimeStamp, records[i - 1].TimeStamp) << "channel " << channel << " record " << i;
+      widestStep = std::max(widestStep, records[i].TimeStamp - records[i - 1].TimeStamp);
+    }
+    EXPECT_GE(static_cast<long long>(widestStep), faultMs.count() - 200) << "channel " << channel;
+    // At least the three ticks that went by entirely within the fault wanted their whole batches.
+    EXPECT_GE(state.LostSamples[channel], 3 * CTalqDoc::kBatchSize[channel]) << "channel " << channel;
     if (channel == 0) {
       EXPECT_EQ(std::memcmp(&records[0], &first, sizeof first), 0) << "the same file goes on";
     }

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -288,44 +293,150 @@ TEST(StreamFilePath, JoinsWithExactlyOneSeparator) {
   EXPECT_EQ(StreamFilePath("/", 0), fs::path("/Talqstream1.dat"));
 }
 
-// Points the temporary directory at a scratch directory for the life of the object.
-class TemporaryDirectoryOverride {
+// Sets an environment variable for the life of the object.
+class EnvironmentOverride {
  public:
-  explicit TemporaryDirectoryOverride(const fs::path& directory) {
-    if (const char* old = std::getenv("TMPDIR")) Old = old;
-    setenv("TMPDIR", directory.c_str(), 1);
+  EnvironmentOverride(const char* name, const fs::path& value) : Name(name) {
+    if (const char* old = std::getenv(name)) Old = old;
+    setenv(name, value.c_str(), 1);
   }
-  ~TemporaryDirectoryOverride() {
-    if (Old.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", Old.c_str(), 1);
+  ~EnvironmentOverride() {
+    if (Old) setenv(Name, Old->c_str(), 1);
+    else unsetenv(Name);
   }
 
  private:
-  std::string Old;
+  const char* Name;
+  std::optional<std::string> Old;
 };
 
-TEST(OpenStreams, OpensBothFilesInTheStreamDirectory) {
+constexpr const char* kSerial = "SX240001";
+
+TEST(OpenStreams, OpensBothFilesInTheChosenFolder) {
   ScratchDirectory scratch;
   CStreamRingFile files[2];
   std::string directory = scratch.Path.string();
   std::string error;
-  ASSERT_TRUE(OpenStreams(files, directory, kCapacity, error)) << error;
+  ASSERT_TRUE(OpenStreams(files, directory, kSerial, kCapacity, error)) << error;
   EXPECT_EQ(directory, scratch.Path.string());
+  EXPECT_EQ(files[0].FilePath(), scratch.Path / "Talqstream1.dat");
+  EXPECT_EQ(files[1].FilePath(), scratch.Path / "Talqstream2.dat");
   EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream1.dat"));
   EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream2.dat"));
   EXPECT_EQ(files[1].GetWritePosition(), 0);
 }
 
-TEST(OpenStreams, FallsBackToTheTemporaryDirectory) {
+// Without a chosen folder (or with one that is gone) each adapter records into a folder of its
+// own that only the user may enter: under the runtime folder, or the temporary one without it.
+TEST(OpenStreams, RecordsIntoAFolderPrivateToTheUserAndTheAdapter) {
   ScratchDirectory scratch;
-  TemporaryDirectoryOverride temporary(scratch.Path);
-  CStreamRingFile files[2];
-  std::string directory = (scratch.Path / "gone").string();
+  const std::string user = std::to_string(::geteuid());
+  struct Case {
+    const char* runtime;  // XDG_RUNTIME_DIR below the scratch folder; null: unset
+    std::string chosen;
+    fs::path expected;
+  } cases[] = {
+      {"run", "", scratch.Path / "run" / "sarnix-monitor" / kSerial},
+      {"run", (scratch.Path / "gone").string(), scratch.Path / "run" / "sarnix-monitor" / kSerial},
+      {nullptr, "", scratch.Path / "tmp" / ("sarnix-monitor-" + user) / kSerial},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.string());
+    fs::create_directories(scratch.Path / "run");
+    fs::create_directories(scratch.Path / "tmp");
+    EnvironmentOverride temporary("TMPDIR", scratch.Path / "tmp");
+    std::optional<EnvironmentOverride> runtime;
+    if (c.runtime) runtime.emplace("XDG_RUNTIME_DIR", scratch.Path / c.runtime);
+    else unsetenv("XDG_RUNTIME_DIR");
+    CStreamRingFile files[2];
+    std::string directory = c.chosen;
+    std::string error;
+    ASSERT_TRUE(OpenStreams(files, directory, kSerial, kCapacity, error)) << error;
+    EXPECT_EQ(directory, "");  // the setting now names the default
+    EXPECT_EQ(files[0].FilePath(), c.expected / "Talqstream1.dat");
+    for (const fs::path& folder : {c.expected, c.expected.parent_path()}) {
+      EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+    }
+  }
+}
+
+// Two monitors, one per adapter, record side by side with their default settings.
+TEST(OpenStreams, TwoAdaptersRecordSideBySideByDefault) {
+  ScratchDirectory scratch;
+  EnvironmentOverride runtime("XDG_RUNTIME_DIR", scratch.Path);
+  CStreamRingFile first[2];
+  CStreamRingFile second[2];
+  std::string firstDirectory;
+  std::string secondDirectory;
   std::string error;
-  ASSERT_TRUE(OpenStreams(files, directory, kCapacity, error)) << error;
-  EXPECT_EQ(directory, scratch.Path.string() + "/");
-  EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream1.dat"));
-  EXPECT_TRUE(fs::exists(scratch.Path / "Talqstream2.dat"));
+  ASSERT_TRUE(OpenStreams(first, firstDirectory, "SX240001", kCapacity, error)) << error;
+  ASSERT_TRUE(OpenStreams(second, secondDirectory, "SX240002", kCapacity, error)) << error;
+  EXPECT_NE(first[0].FilePath(), second[0].FilePath());
+  // A serial from a USB descriptor never leads out of the folder.
+  CStreamRingFile odd[2];
+  std::string oddDirectory;
+  ASSERT_TRUE(OpenStreams(odd, oddDirectory, "../..", kCapacity, error)) << error;
+  EXPECT_EQ(odd[0].FilePath().parent_path().parent_path(), scratch.Path / "sarnix-monitor");
+}
+
+TEST(OpenStreams, RefusesAPrivateFolderThatIsNotTheUsers) {
+  ScratchDirectory scratch;
+  EnvironmentOverride runtime("XDG_RUNTIME_DIR", scratch.Path);
+  fs::create_directory_symlink(scratch.Path / "elsewhere", scratch.Path / "sarnix-monitor");
+  CStreamRingFile files[2];
+  std::string directory;
+  std::string error;
+  EXPECT_FALSE(OpenStreams(files, directory, kSerial, kCapacity, error));
+  EXPECT_EQ(error, "The stream folder " + (scratch.Path / "sarnix-monitor").string() +
+                       " cannot be used: it is a symbolic link.");
+  EXPECT_FALSE(fs::exists(scratch.Path / "elsewhere"));
+}
+
+// What may stand under a stream file's name in a shared folder: the program takes over only what
+// one of its rings left behind, and leaves everything else exactly as it was.
+TEST(OpenStreams, TakesOverOnlyWhatARingLeavesBehind) {
+  ScratchDirectory scratch;
+  const fs::path victim = scratch.Path / "victim.txt";
+  const std::string precious = "the user's own data";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> plant;
+    const char* refusal;  // null: taken over
+  } cases[] = {
+      {"a symbolic link", [&](const fs::path& file) { fs::create_symlink(victim, file); }, "it is a symbolic link"},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"a hard link", [&](const fs::path& file) { fs::create_hard_link(victim, file); },
+       "it has further names (hard links)"},
+      {"a file of another kind", [&](const fs::path& file) { std::ofstream(file) << precious; },
+       "it is not a stream file"},
+      {"a ring's leftovers", [](const fs::path& file) { std::ofstream(file) << std::string(3 * 72, 'x'); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = scratch.Path / c.name;
+    fs::create_directory(folder);
+    std::ofstream(victim, std::ios::trunc) << precious;
+    const fs::path planted = folder / "Talqstream2.dat";
+    c.plant(planted);
+    {
+      CStreamRingFile files[2];
+      std::string directory = folder.string();
+      std::string error;
+      const bool opened = OpenStreams(files, directory, kSerial, kCapacity, error);
+      if (c.refusal) {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error, "The stream file " + planted.string() + " cannot be opened: " + c.refusal + ".");
+        // Both or neither: the file the program made for channel A is gone again.
+        EXPECT_FALSE(fs::exists(folder / "Talqstream1.dat"));
+      } else {
+        EXPECT_TRUE(opened) << error;
+        EXPECT_EQ(fs::file_size(planted), 0u);
+      }
+    }
+    EXPECT_EQ(fs::exists(fs::symlink_status(planted)), c.refusal != nullptr);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), precious);
+  }
 }
 
 TEST(OpenStreams, LeavesChannelOneClosedWhenChannelZeroFails) {
@@ -334,7 +445,7 @@ TEST(OpenStreams, LeavesChannelOneClosedWhenChannelZeroFails) {
   CStreamRingFile files[2];
   std::string directory = scratch.Path.string();
   std::string error;
-  EXPECT_FALSE(OpenStreams(files, directory, kCapacity, error));
+  EXPECT_FALSE(OpenStreams(files, directory, kSerial, kCapacity, error));
   EXPECT_EQ(error,
             "The stream file " + (scratch.Path / "Talqstream1.dat").string() + " cannot be opened: Is a directory.");
   EXPECT_EQ(files[1].GetWritePosition(), CStreamRingFile::kNoWritePosition);
@@ -342,7 +453,8 @@ TEST(OpenStreams, LeavesChannelOneClosedWhenChannelZeroFails) {
 }
 
 // A second recorder (another program, or another ring object: the lock belongs to the open file)
-// must neither empty nor write into a file that is being recorded.
+// must neither empty nor write into a file that is being recorded, and takes neither file when it
+// cannot have both.
 TEST(OpenStreams, RefusesFilesAnotherRecorderHoldsAndLeavesThemAlone) {
   ScratchDirectory scratch;
   std::string directory = scratch.Path.string();
@@ -350,11 +462,11 @@ TEST(OpenStreams, RefusesFilesAnotherRecorderHoldsAndLeavesThemAlone) {
   CStreamRingFile second[2];
   {
     CStreamRingFile first[2];
-    ASSERT_TRUE(OpenStreams(first, directory, kCapacity, error)) << error;
+    ASSERT_TRUE(OpenStreams(first, directory, kSerial, kCapacity, error)) << error;
     const auto records = MakeRecords(0, 5);
     ASSERT_TRUE(first[0].Append(records.data(), 5));
 
-    EXPECT_FALSE(OpenStreams(second, directory, kCapacity, error));
+    EXPECT_FALSE(OpenStreams(second, directory, kSerial, kCapacity, error));
     EXPECT_EQ(error, "The stream file " + StreamFilePath(directory, 0).string() +
                          " cannot be opened: another program records into it.");
     EXPECT_EQ(fs::file_size(StreamFilePath(directory, 0)), 5 * sizeof(_STRUCT_ROHWERTE));
@@ -362,9 +474,30 @@ TEST(OpenStreams, RefusesFilesAnotherRecorderHoldsAndLeavesThemAlone) {
     // The holder may reopen its own file, and keeps it while closed until it deletes it.
     EXPECT_TRUE(first[0].Open(StreamFilePath(directory, 0), kCapacity));
     for (auto& file : first) file.Close();
-    EXPECT_FALSE(OpenStreams(second, directory, kCapacity, error));
+    EXPECT_FALSE(OpenStreams(second, directory, kSerial, kCapacity, error));
   }
-  EXPECT_TRUE(OpenStreams(second, directory, kCapacity, error)) << error;
+  EXPECT_TRUE(OpenStreams(second, directory, kSerial, kCapacity, error)) << error;
+}
+
+TEST(OpenStreams, TakesBothFilesOrNeither) {
+  ScratchDirectory scratch;
+  std::string directory = scratch.Path.string();
+  std::string error;
+  std::optional<CStreamRingFile> holder(std::in_place);
+  ASSERT_TRUE(holder->Open(StreamFilePath(directory, 1), kCapacity));
+  const auto records = MakeRecords(0, 3);
+  ASSERT_TRUE(holder->Append(records.data(), 3));
+
+  CStreamRingFile files[2];
+  EXPECT_FALSE(OpenStreams(files, directory, kSerial, kCapacity, error));
+  EXPECT_EQ(error, "The stream file " + StreamFilePath(directory, 1).string() +
+                       " cannot be opened: another program records into it.");
+  EXPECT_FALSE(fs::exists(StreamFilePath(directory, 0)));
+  EXPECT_EQ(files[0].GetWritePosition(), CStreamRingFile::kNoWritePosition);
+  EXPECT_EQ(fs::file_size(StreamFilePath(directory, 1)), 3 * sizeof(_STRUCT_ROHWERTE));
+  // Once the other recorder is done, the same call takes both.
+  holder.reset();
+  EXPECT_TRUE(OpenStreams(files, directory, kSerial, kCapacity, error)) << error;
 }
 
 // One thread appends blocks of 10 as the acquisition worker does; the other takes snapshots and

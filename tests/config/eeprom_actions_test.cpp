@@ -104,17 +104,20 @@ TEST_F(EepromFailureTest, ABlankEepromHoldsNoConfiguration) {
   }
 }
 
+// Every transfer fails from a point in the first bytes on, as once the adapter is pulled out:
+// the marker byte stays as it was, so the EEPROM does not claim to hold the new configuration.
 TEST_F(EepromFailureTest, AnAdapterPulledOutWhileProgrammingIsAFailure) {
   Start();
   ChipConfigImage document = chip::defaults::kMorvaConfig;
   document.SetWord(chip::kImageCfg1, 0x0700A000);
+  ChipModel(1).Eeprom().Bytes()[0x00] = 0x00;
   const std::uint8_t before = EepromByte(1, 0x0F);
-  const EepromResult result = ProgramSensorPart(*model_, kMorvaSensorPart, document, [&](int done, int) {
-    if (done == 1) backend_->Adapter(0).Unplug();  // after the marker, before the configuration bytes
-  });
+  backend_->Adapter(0).Channel(1).FailWrites(d2xx::kIoError, -1, 2);
+  const EepromResult result = ProgramSensorPart(*model_, kMorvaSensorPart, document, kNoProgress);
   EXPECT_EQ(result.Outcome, EepromOutcome::ProgramFailed);
   EXPECT_FALSE(result.Error.empty()) << "the bridge says why";
   EXPECT_EQ(EepromByte(1, 0x0F), before);
+  EXPECT_EQ(EepromByte(1, 0x00), 0x00) << "no marker";
   EXPECT_TRUE(EepromResultText(result, kMorvaSensorPart).startsWith(QStringLiteral("Error while writing EEPROM data!")));
 }
 

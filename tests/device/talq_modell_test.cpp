@@ -117,7 +117,7 @@ TEST_F(TalqModellTest, SetHwaAdoptsTheAddressOnlyWhenTheCommandWentThrough) {
   EXPECT_EQ(model_->GetHWA(), 255);
 }
 
-TEST_F(TalqModellTest, ReadSamplesFillsRecordsAndLeavesTheReservedBytes) {
+TEST_F(TalqModellTest, ReadSamplesFillsRecordsStampsThemAndLeavesTheReservedBytes) {
   Start();
   OpenDefaultAdapter();
   ASSERT_EQ(model_->SetHWA(255), d2xx::kOk);
@@ -125,10 +125,13 @@ TEST_F(TalqModellTest, ReadSamplesFillsRecordsAndLeavesTheReservedBytes) {
     _STRUCT_ROHWERTE records[2];
     std::memset(records, 0xA5, sizeof records);
     int count = 2;
-    ASSERT_EQ(model_->ReadSamples(channel, records, count), d2xx::kOk);
+    std::uint32_t now = 40;
+    ASSERT_EQ(model_->ReadSamples(channel, records, count, [&now] { return now++; }), d2xx::kOk);
     ASSERT_EQ(count, 2);
+    EXPECT_EQ(records[0].TimeStamp, 40u);
+    EXPECT_EQ(records[1].TimeStamp, 41u);
     for (const auto& record : records) {
-      for (const auto* reserved : {record.Reserved0, record.Reserved1, record.Reserved2, record.Reserved3}) {
+      for (const auto* reserved : {record.Reserved1, record.Reserved2, record.Reserved3}) {
         EXPECT_EQ(std::memcmp(reserved, "\xA5\xA5\xA5\xA5", 4), 0);
       }
       EXPECT_NE(record.Vector, 0) << "a live signal";
@@ -141,6 +144,32 @@ TEST_F(TalqModellTest, ReadSamplesFillsRecordsAndLeavesTheReservedBytes) {
       ASSERT_EQ(model_->ReadRegister32(1, 0x0C, cfg1), d2xx::kOk);
       EXPECT_EQ(records[0].ConfigWord, cfg1);
     }
+    count = 1;
+    ASSERT_EQ(model_->ReadSamples(channel, records, count), d2xx::kOk);
+    EXPECT_EQ(records[0].TimeStamp, 40u) << "without a clock the stamp stays as it was";
+  }
+}
+
+// An empty bus answers with every bit set; what the chip's identification shows is never taken
+// for data, an EEPROM image or a programming that worked.
+TEST_F(TalqModellTest, AChipThatStopsAnsweringIsAFailureNotData) {
+  Start();
+  OpenDefaultAdapter();
+  for (int channel : {0, 1}) {
+    SCOPED_TRACE(channel);
+    Channel(channel).SetChipSilent(true);
+    _STRUCT_ROHWERTE records[3];
+    int count = 3;
+    EXPECT_EQ(model_->ReadSamples(channel, records, count), CTalqModell::kChipSilent);
+    EXPECT_EQ(count, 0);
+    ChipConfigImage image;
+    EXPECT_EQ(model_->ReadEepromImage(channel, image), CTalqModell::kChipSilent);
+    EXPECT_EQ(model_->ProgramEepromImage(channel, ChipConfigImage::FromWords(1, 2, 3, 4, 5)), CTalqModell::kChipSilent);
+    EXPECT_EQ(model_->CheckChipAnswers(channel), CTalqModell::kChipSilent);
+    EXPECT_EQ(model_->ErrorText(channel, CTalqModell::kChipSilent),
+              "The chip does not answer: every bit of its reply is set.");
+    Channel(channel).SetChipSilent(false);
+    EXPECT_EQ(model_->CheckChipAnswers(channel), d2xx::kOk);
   }
 }
 
@@ -224,19 +253,36 @@ TEST_F(TalqModellTest, EepromProgramThenReadRoundTrip) {
   EXPECT_EQ(read, image);
 }
 
-TEST_F(TalqModellTest, EepromProgrammingStopsAtTheFirstFailureButEndsTheWriteSeries) {
+// The marker that declares the EEPROM programmed goes last, so a run cut short at any write leaves
+// the marker as it was; a series that failed is still closed.
+TEST_F(TalqModellTest, EepromProgrammingCutShortNeverLeavesAPartialImageMarkedValid) {
   Start();
   OpenDefaultAdapter();
   auto& eeprom = Chip(0).Eeprom();
-  eeprom.Bytes()[0] = 0x00;
-  const auto before = eeprom.Bytes();
-  // Marker series: opener, byte, closer; then the first image series' opener; its byte fails.
-  Channel(0).FailWrites(d2xx::kIoError, 1, 4);
   const ChipConfigImage image = ChipConfigImage::FromWords(1, 2, 3, 4, 5);
-  EXPECT_EQ(model_->ProgramEepromImage(0, image), d2xx::kIoError);
-  EXPECT_EQ(eeprom.Bytes()[0], 0x99) << "the marker goes first";
-  EXPECT_TRUE(std::equal(before.begin() + 1, before.end(), eeprom.Bytes().begin() + 1)) << "nothing after the failure";
-  EXPECT_EQ(eeprom.ReadAccessWord() & (sim::ChipEeprom::kWriteEnabled << 8), 0u) << "the series was closed";
+  // The image's nine write series (opener, bytes, closer) take writes 1-38, the marker's 39-41;
+  // the write that fails is an opener or a byte.
+  for (const int failingWrite : {1, 2, 14, 37, 40}) {
+    SCOPED_TRACE(failingWrite);
+    eeprom.Bytes()[0] = 0x00;
+    Channel(0).FailWrites(d2xx::kIoError, 1, failingWrite - 1);
+    EXPECT_EQ(model_->ProgramEepromImage(0, image), d2xx::kIoError);
+    EXPECT_EQ(eeprom.Bytes()[0], 0x00) << "no marker without the whole image";
+    EXPECT_EQ(eeprom.ReadAccessWord() & (sim::ChipEeprom::kWriteEnabled << 8), 0u) << "the series was closed";
+  }
+  Channel(0).FailWrites(d2xx::kOk);
+  ASSERT_EQ(model_->ProgramEepromImage(0, image), d2xx::kOk);
+  EXPECT_EQ(eeprom.Bytes()[0], 0x99);
+}
+
+TEST_F(TalqModellTest, EepromProgrammingIsConfirmedByReadingBack) {
+  Start();
+  OpenDefaultAdapter();
+  // Every byte write is refused: the access word's writes go through, the EEPROM keeps its bytes.
+  Chip(0).Eeprom().Bytes()[0x0C] = 0x77;
+  Chip(0).Eeprom().SetWriteProtected(true);
+  EXPECT_EQ(model_->ProgramEepromImage(0, ChipConfigImage::FromWords(1, 2, 3, 4, 5)), CTalqModell::kEepromReadBackDiffers);
+  EXPECT_EQ(model_->ErrorText(0, CTalqModell::kEepromReadBackDiffers), "The EEPROM does not hold what was written to it.");
 }
 
 TEST_F(TalqModellTest, CalibrationToggleStartsAndStopsTheMorvaCalibration) {

@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "SarnixApp/acquisition/talq_doc.h"
@@ -99,7 +98,8 @@ Records ChannelBSamples(const std::vector<sim::TraceEntry>& entries) {
 }
 
 // Whether the stream file holds exactly the samples the bus carried, in their order: none lost,
-// none added, repeated or zeroed (the newest ones, where the ring is full).
+// none added, repeated or zeroed (the newest ones, where the ring is full), each stamped no earlier
+// than the one before.
 testing::AssertionResult HoldsEverySample(CStreamRingFile& stream, const Records& onBus) {
   const int count = stream.GetRecordCount();
   Records records(static_cast<std::size_t>(count));
@@ -112,7 +112,12 @@ testing::AssertionResult HoldsEverySample(CStreamRingFile& stream, const Records
   }
   const std::size_t offset = onBus.size() - kept;
   for (std::size_t i = 0; i < kept; ++i) {
-    if (std::memcmp(&records[i], &onBus[offset + i], sizeof records[i]) != 0) {
+    if (i > 0 && records[i].TimeStamp < records[i - 1].TimeStamp) {
+      return testing::AssertionFailure() << "record " << i << " of " << kept << " is stamped before the one before";
+    }
+    _STRUCT_ROHWERTE read = records[i];
+    read.TimeStamp = 0;  // the bus carries no time
+    if (std::memcmp(&read, &onBus[offset + i], sizeof read) != 0) {
       return testing::AssertionFailure() << "record " << i << " of " << kept << " is not the sample the bus carried";
     }
   }
@@ -123,8 +128,10 @@ testing::AssertionResult HoldsEverySample(CStreamRingFile& stream, const Records
 // chips are identified, as the view does, and the document records both channels.
 class MonitorRecording : public testing::Test {
  protected:
-  void SetUp() override {
-    test_support::StartEmulatedDevice({}, backend_, model_, test_support::DeviceList::Leave);
+  // The emulated adapters of `scenario` (empty: the default SARNIXD) and the monitor's set-up
+  // around them, measuring.
+  void Start(const std::string& scenario = {}) {
+    test_support::StartEmulatedDevice(scenario, backend_, model_, test_support::DeviceList::Leave);
     ASSERT_TRUE(model_);
     backend_->Tap().SetRecording(true);
     settings_.StreamDirectory = folder_.path().toStdString();
@@ -174,10 +181,17 @@ class MonitorRecording : public testing::Test {
   // Pulls the plug and waits until discovery has closed the adapter and the document stopped.
   testing::AssertionResult Unplug() {
     backend_->Adapter(0).Unplug();
-    if (!RunUntil([&] {
-          return !model_->IsDeviceOpen(0) && !model_->IsDeviceOpen(1) && state_.ChipType[0] == 0 &&
-                 !document_->IsSampling();
-        })) {
+    return WaitForUnplug(20000);
+  }
+
+  // Waits until discovery has noticed the adapter gone and the document has stopped.
+  testing::AssertionResult WaitForUnplug(int milliseconds) {
+    if (!RunUntil(
+            [&] {
+              return !model_->IsDeviceOpen(0) && !model_->IsDeviceOpen(1) && state_.ChipType[0] == 0 &&
+                     !document_->IsSampling();
+            },
+            milliseconds)) {
       return testing::AssertionFailure() << "the unplug was not noticed";
     }
     return testing::AssertionSuccess();
@@ -197,6 +211,7 @@ class MonitorRecording : public testing::Test {
 };
 
 TEST_F(MonitorRecording, RecordingResumesAfterEachUnplugAndReplug) {
+  Start();
   for (int cycle = 0; cycle < 3; ++cycle) {
     SCOPED_TRACE(cycle);
     // Discovery opens the adapter and the chips are identified; sampling starts on fresh files.
@@ -214,24 +229,25 @@ double SoakSeconds() {
   return seconds > 0.0 ? seconds : 480.0;
 }
 
-// Each cycle records both channels for a random while, pulls the plug at a random point of the
-// workers' reads, and then holds the files against the bus: every sample the chips answered is
-// in its channel's file, in order, exactly once, and nothing else is.
+// The scenario pulls the adapter again and again, at whatever point of the workers' reads the
+// moment falls on; after each unplug the files are held against the bus: every sample the chips
+// answered is in its channel's file, in order, exactly once, and nothing else is. Measuring is
+// switched off while the files are checked and on again for the next recording.
 TEST_F(MonitorRecording, EverySampleIsKeptThroughAHundredUnplugs) {
   constexpr int kCycles = 100;
-  const double seconds = SoakSeconds();
-  std::mt19937 random(20261214);
-  std::uniform_real_distribution<double> share(0.5, 1.5);
+  constexpr double kUnpluggedSeconds = 1.0;
+  const double period = SoakSeconds() / kCycles + kUnpluggedSeconds;
+  Start("[adapter]\nunplug_every = " + std::to_string(period) + "\nunplug_for = " + std::to_string(kUnpluggedSeconds) +
+        "\n");
+  const int periodMs = static_cast<int>(period * 1000);
   long long kept[2] = {};
   int unplugs = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE(cycle);
     ASSERT_TRUE(WaitUntilRecording());
-    // Channel B brings one sample per 100 ms tick.
-    const int target = std::max(2, static_cast<int>(seconds / kCycles * 10.0 * share(random)));
-    ASSERT_TRUE(RunUntil([&] { return streams_[1].GetRecordCount() >= target; }, 60000 + 200 * target));
-    ASSERT_TRUE(Unplug());
+    ASSERT_TRUE(WaitForUnplug(2 * periodMs + 20000));
+    state_.MeasurementActive = 0;  // the replug must not start the next recording before the check
     ++unplugs;
 
     const Records onBus[2] = {ChannelASamples(backend_->Tap().Entries()), ChannelBSamples(backend_->Tap().Entries())};
@@ -244,7 +260,6 @@ TEST_F(MonitorRecording, EverySampleIsKeptThroughAHundredUnplugs) {
     }
     if (HasFailure()) break;
     backend_->Tap().Clear();
-    backend_->Adapter(0).Replug();
   }
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "soak: " << unplugs << " unplugs in " << elapsed << " s; samples kept and accounted for: channel A "

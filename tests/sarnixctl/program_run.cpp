@@ -21,11 +21,15 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::vector<std::string> EnvironmentWithoutSarnix() {
+// The test's environment without any SARNIX_* variable, and with the scratch folder as the runtime
+// folder, so that the default stream folder is the test's own.
+std::vector<std::string> ProgramEnvironment(const std::filesystem::path& runtimeFolder) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!std::string_view(*entry).starts_with("SARNIX_")) entries.emplace_back(*entry);
+    const std::string_view text(*entry);
+    if (!text.starts_with("SARNIX_") && !text.starts_with("XDG_RUNTIME_DIR=")) entries.emplace_back(text);
   }
+  entries.push_back("XDG_RUNTIME_DIR=" + runtimeFolder.string());
   return entries;
 }
 
@@ -67,7 +71,7 @@ ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const Scratch
 
   std::vector<std::string> argv = {SARNIXCTL_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> environment = EnvironmentWithoutSarnix();
+  std::vector<std::string> environment = ProgramEnvironment(scratch.File(""));
   auto argvPointers = Pointers(argv);
   auto environmentPointers = Pointers(environment);
 

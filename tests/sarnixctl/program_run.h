@@ -31,8 +31,9 @@ class ScratchFolder {
 };
 
 // Runs sarnixctl with `arguments` without any SARNIX_* variable of the test's environment, so
-// only the arguments choose the backend, the scenario and the trace. Standard input is empty
-// and no terminal. `whileRunning`, if given, is called with the program's process id once it has
+// only the arguments choose the backend, the scenario and the trace, and with the scratch folder
+// as its runtime folder (the default stream folder lies there). Standard input is empty and no
+// terminal. `whileRunning`, if given, is called with the program's process id once it has
 // started (to send it a signal, say).
 ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
                         const std::function<void(pid_t)>& whileRunning = {});

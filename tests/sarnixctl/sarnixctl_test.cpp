@@ -1,6 +1,7 @@
 // sarnixctl as a user runs it: the built program against the emulated adapter, judged by its exit
 // status, what it prints and the bus trace it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,12 @@
 #include "tests/sarnixctl/program_run.h"
 
 namespace {
+
+// A FIFO without a writer: whoever opens it for reading waits for ever.
+std::string MakeFifo(const std::filesystem::path& path) {
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  return path.string();
+}
 
 using Arguments = std::vector<std::string>;
 
@@ -284,6 +291,7 @@ TEST_F(Sarnixctl, ScenarioTraceAndAdapterProblemsAreToldApart) {
     std::string message;
   } cases[] = {
       {{"--simulate=" + scratch_.File("").string(), "info"}, 2, "is a folder"},
+      {{"--simulate=" + MakeFifo(scratch_.File("scenario.fifo")), "info"}, 2, "scenario.fifo is not a regular file"},
       {{"--simulate=" + scratch_.Write("nan.txt", "[adapter]\n[channel A]\nspeed = nan\n"), "info"}, 2,
        "nan.txt: line 3: bad key or value 'speed = nan'"},
       {{"--simulate", "--trace", "/no/such/folder/bus.txt", "info"}, 2,
@@ -318,6 +326,14 @@ TEST_F(Sarnixctl, DeviceErrorsCarryTheBridgesOwnText) {
        "[adapter]\n[channel A]\nsilent_chip = true\n",
        "no chip identified on channel A; nothing was read or written (--force "
        "accesses the channel anyway)"},
+      // All ones from an empty bus are no EEPROM image, and a programming that went nowhere no success.
+      {{"--force", "eeprom", "read", "A"},
+       "[adapter]\n[channel A]\nsilent_chip = true\n",
+       "reading the EEPROM on channel A failed: The chip does not answer: every bit of its reply is set. (status 242)"},
+      {{"--force", "eeprom", "program", "A", "0x3F771848", "0", "0x04000400", "0", "0x1234"},
+       "[adapter]\n[channel A]\nsilent_chip = true\n",
+       "programming the EEPROM on channel A failed: The chip does not answer: every bit of its reply is set. "
+       "(status 242)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -435,6 +451,15 @@ std::string ExportHeader(char separator) {
   return header + "\r";
 }
 
+// The time stamps of an export's lines (its first column), header left out.
+std::vector<long> TimeStamps(const std::vector<std::string>& lines) {
+  std::vector<long> stamps;
+  for (std::size_t i = 1; i < lines.size(); ++i) stamps.push_back(std::stol(lines[i]));
+  return stamps;
+}
+
+// The recording stops at exactly the samples asked for, also when they fill the whole ring, so
+// the first samples are never overwritten; every line carries its sample's time.
 TEST_F(Sarnixctl, RecordRunsTheEngineUntilTheTargetAndExportsTheRecording) {
   struct Case {
     std::string channel;
@@ -443,27 +468,34 @@ TEST_F(Sarnixctl, RecordRunsTheEngineUntilTheTargetAndExportsTheRecording) {
     std::string type;
     char separator;
   };
-  // Channel A brings 10 samples per 100 ms tick, channel B one.
-  const Case cases[] = {{"0", 30, "csv", "measure", ';'}, {"B", 3, "dat2", "raw", ' '}};
+  // Channel A brings 10 samples per 100 ms tick, channel B one; the ring holds 1000.
+  const Case cases[] = {{"0", 1000, "csv", "measure", ';'}, {"B", 3, "dat2", "raw", ' '}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     const std::filesystem::path streams = scratch_.File("streams");
     std::filesystem::create_directory(streams);
     const std::string exported = scratch_.File("recording." + c.format).string();
     const ProgramRun run = Run({"record", "--channel", c.channel, "--samples", std::to_string(c.samples), "--interval",
-                                "100", "--stream-dir", streams.string(), "--export", exported, "--format", c.format,
-                                "--type", c.type});
+                                "100", "--max-samples", "1000", "--stream-dir", streams.string(), "--export",
+                                exported, "--format", c.format, "--type", c.type});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << "no progress without a terminal: " << run.err;
+    EXPECT_EQ(std::stoi(Field(run, "samples")), c.samples);
+    EXPECT_EQ(Field(run, "complete"), "yes");
+    EXPECT_NO_THROW(std::stoll(Field(run, "lost_samples")));
 
-    const int recorded = std::stoi(Field(run, "samples"));
-    EXPECT_GE(recorded, c.samples);
-    EXPECT_LT(recorded, 4 * c.samples) << "the recording ran on far past its target";
     const std::vector<std::string> lines = Lines(ReadBytes(exported));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), ExportHeader(c.separator));
-    EXPECT_EQ(static_cast<int>(lines.size()) - 1, recorded) << "one line per recorded sample";
-    EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), c.separator), 15) << lines.back();
+    EXPECT_EQ(static_cast<int>(lines.size()) - 1, c.samples) << "one line per recorded sample";
+    // Whitespace-separated readers count a value under every name.
+    const std::string& last = lines.back();
+    EXPECT_EQ(std::count(last.begin(), last.end(), c.separator), 15) << last;
+    if (c.format == "dat2") EXPECT_NE(last.find(" NaN "), std::string::npos) << last;
+    const std::vector<long> stamps = TimeStamps(lines);
+    EXPECT_LT(stamps.front(), 1000) << "the first sample of the recording is still there";
+    EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
+    EXPECT_GE(stamps.back() - stamps.front(), (c.samples / (c.channel == "0" ? 10 : 1) - 2) * 100) << "ms apart";
     EXPECT_TRUE(std::filesystem::is_empty(streams)) << "the ring files outlived the program";
   }
 }
@@ -484,6 +516,12 @@ TEST_F(Sarnixctl, RecordFailsClearlyWithoutAChipAnAdapterOrAnExportFile) {
        {"record", "--channel", "0", "--samples", "10", "--export", "/no/such/folder/x.csv", "--format", "csv", "--type",
         "raw"},
        "The file /no/such/folder/x.csv cannot be created",
+       true},
+      // The export would be removed with the ring files.
+      {nullptr,
+       {"record", "--channel", "0", "--samples", "10", "--stream-dir", scratch_.File("").string(), "--export",
+        scratch_.File("Talqstream1.dat").string(), "--format", "csv", "--type", "raw"},
+       "is a stream file of the recording, which is removed when the program ends; choose another name",
        true},
       // An unplug shows at the first failed read, long before the 3 s without samples.
       {"[adapter]\nunplug_at = 0.5\n",
@@ -568,7 +606,8 @@ TEST_F(Sarnixctl, ARecordingRefusesStreamFilesAnotherProgramRecordsInto) {
 
 // Faults that set in while the engine records end it at the first failed read, with the bridge's
 // text: even a fault that passes leaves a gap. What was recorded before is reported. The trace
-// shows the fault struck in the middle: sample blocks were written whose answers never came back.
+// shows the fault struck in the middle: sample blocks were written whose answers never came back
+// or answered nothing.
 TEST_F(Sarnixctl, RecordHandlesAFaultThatSetsInWhileRecording) {
   struct Case {
     const char* scenario;
@@ -580,6 +619,10 @@ TEST_F(Sarnixctl, RecordHandlesAFaultThatSetsInWhileRecording) {
       {"[adapter]\n[channel A]\nchip = taliq\ndrop_answers_at = 1.5\n",
        "the recording was cut short: reading samples on channel A failed: The adapter's answer was incomplete (read "
        "time-out). (status 198)"},
+      // Answers of all ones are an empty bus, not samples.
+      {"[adapter]\n[channel A]\nchip = taliq\nsilent_chip_at = 1.5\n",
+       "the recording was cut short: reading samples on channel A failed: The chip does not answer: every bit of its "
+       "reply is set. (status 242)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
@@ -599,7 +642,7 @@ TEST_F(Sarnixctl, RecordHandlesAFaultThatSetsInWhileRecording) {
       if (line.starts_with("A R ") && line.size() == 4 + 3 * 30 - 1) ++sampleAnswers;
     }
     EXPECT_GT(sampleAnswers, 10) << "samples before the fault";
-    EXPECT_GT(sampleBlocks, sampleAnswers) << "reads failed";
+    EXPECT_GT(sampleBlocks, std::stoi(Field(run, "samples"))) << "reads whose answers are no samples";
   }
 }
 

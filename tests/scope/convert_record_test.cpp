@@ -133,13 +133,15 @@ TEST(ConvertRecordTest, CountDifferenceGivesTheTrueStepAcrossTheWrap) {
   }
 }
 
-TEST(ConvertRecordTest, LeavesTheSlotsItDoesNotOwn) {
+TEST(ConvertRecordTest, CarriesTheTimeStampAndLeavesTheSlotsItDoesNotOwn) {
   constexpr double kUntouched = -77.0;
   for (int channel : {kTaliq, kMorva}) {
     SCOPED_TRACE(channel);
     _STRUCT_WERTE_CALC v = FilledWith(kUntouched);
-    ConvertRecord(channel, ZeroRecord(), v, nullptr);
-    EXPECT_EQ(v.Slot[0], kUntouched) << "time stamp";
+    _STRUCT_ROHWERTE raw = ZeroRecord();
+    raw.TimeStamp = 0xC0FFEE;
+    ConvertRecord(channel, raw, v, nullptr);
+    EXPECT_EQ(v.TimeStamp(), 0xC0FFEEu);
     EXPECT_EQ(v.Value(3), kUntouched) << "value index 3";
     EXPECT_EQ(v.Value(kCountDifference), kUntouched) << "no previous record";
     EXPECT_EQ(v.Value(kSineAdc), 0.0);

@@ -1,6 +1,7 @@
 // The settings block in the profile: defaults, ranges, the scale as text, the adapter serial.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -26,7 +27,7 @@ TEST_F(AppSettingsTest, EmptyProfileGivesTheDefaultsAndWritesThemAll) {
   EXPECT_EQ(settings.TimerMeasurement, 100);
   EXPECT_EQ(settings.MaxSampleCount, 100000);
   EXPECT_EQ(settings.DisplayScale, 1.0);
-  EXPECT_FALSE(settings.StreamDirectory.empty());
+  EXPECT_EQ(settings.StreamDirectory, "");  // the folder private to the user and the adapter
 
   WriteSettings(profile_, settings);
   profile_.beginGroup("Options");
@@ -88,6 +89,20 @@ TEST_F(AppSettingsTest, ValuesOutsideTheDialogRangesFallBackToTheirDefaults) {
   profile_.clear();
   profile_.setValue("Options/SPI_HWA", 15);
   EXPECT_EQ(ReadSettings(profile_).SPI_HWA, 15);
+}
+
+// Texts are cut to what their fields hold, so an overlong value cannot slow down what shows it; the
+// temporary folder, the stream folder's earlier default, stands for today's default.
+TEST_F(AppSettingsTest, TextsAreCutToTheirFieldsAndTheEarlierStreamDefaultIsTheDefault) {
+  profile_.setValue("Options/DisplayUnit", QString(100000, QLatin1Char('m')));
+  profile_.setValue("Options/ExportDirectory", QString(10000, QLatin1Char('d')));
+  profile_.setValue("Options/StreamDirectory", QDir::tempPath() + "/");
+  const SettingsBlock read = ReadSettings(profile_);
+  EXPECT_EQ(read.DisplayUnit, std::string(kDisplayUnitLength, 'm'));
+  EXPECT_EQ(read.ExportDirectory.size(), kPathLength);
+  EXPECT_EQ(read.StreamDirectory, "");
+  profile_.setValue("Options/StreamDirectory", QDir::tempPath() + "/streams");
+  EXPECT_EQ(ReadSettings(profile_).StreamDirectory, (QDir::tempPath() + "/streams").toStdString());
 }
 
 TEST_F(AppSettingsTest, DeviceSerialIsCutToFifteenCharactersAndNotPartOfTheBlock) {

@@ -27,6 +27,8 @@ QByteArray ReadAll(const QString& path) {
 struct Script {
   std::deque<QMessageBox::StandardButton> saveChanges;
   std::deque<bool> earlierVersion;
+  QMessageBox::StandardButton recovery = QMessageBox::Cancel;
+  QString recoveryOffered;
   QString openPath;
   QString savePath;
   int saveChangesAsked = 0;
@@ -52,6 +54,10 @@ class DocumentCommandsTest : public ::testing::Test {
       return answer;
     };
     prompts.showError = [this](const QString& text) { script_.errors << text; };
+    prompts.offerRecovery = [this](const QString& title) {
+      script_.recoveryOffered = title;
+      return script_.recovery;
+    };
     prompts.chooseOpenPath = [this](const QString&) { return script_.openPath; };
     prompts.chooseSavePath = [this](const QString& directory, const QString&) {
       script_.saveDialogDirectory = directory;
@@ -85,6 +91,34 @@ class DocumentCommandsTest : public ::testing::Test {
   int replaced_ = 0;
   std::unique_ptr<DocumentCommands> commands_;
 };
+
+// Changes kept at a termination signal are offered once at the next start: Yes opens them, No
+// throws them away, and a run nobody watches leaves them for later.
+TEST_F(DocumentCommandsTest, ChangesKeptAtASignalAreOfferedAtTheNextStart) {
+  const DocumentRecovery recovery(PathIn("profile"));
+  EXPECT_TRUE(commands_->KeepForRecovery(recovery));
+  EXPECT_FALSE(recovery.Pending()) << "nothing to keep without changes";
+  struct Case {
+    QMessageBox::StandardButton answer;
+    bool opened;
+    bool stillPending;
+  };
+  for (const Case& c : {Case{QMessageBox::Cancel, false, true}, Case{QMessageBox::No, false, false},
+                        Case{QMessageBox::Yes, true, false}}) {
+    SCOPED_TRACE(c.answer);
+    document_.NewDocument();
+    document_.Data().TalqEepId = 0x5A;
+    document_.SetModifiedFlag();
+    ASSERT_TRUE(commands_->KeepForRecovery(recovery));
+    document_.NewDocument();
+    script_.recovery = c.answer;
+    EXPECT_EQ(commands_->OfferRecovery(recovery), c.opened);
+    EXPECT_EQ(script_.recoveryOffered, "Untitled");
+    EXPECT_EQ(document_.Data().TalqEepId == 0x5A, c.opened);
+    EXPECT_EQ(document_.IsModified(), c.opened);
+    EXPECT_EQ(recovery.Pending(), c.stillPending);
+  }
+}
 
 TEST_F(DocumentCommandsTest, SaveAsNamesTheDocumentAndRemembersFileAndFolder) {
   document_.SetModifiedFlag();

@@ -7,6 +7,8 @@
 #include <QDockWidget>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
@@ -248,6 +250,14 @@ TEST_F(MonitorTest, MeasuringShowsLiveValuesInTheFourDisplaysAndUnpluggingBlanks
   ASSERT_TRUE(RunUntil([&] { return ledColour(0, "EVLOW") == "green" && ledColour(1, "EVLOW") == "green"; }))
       << "the emulated chips report a good signal vector";
 
+  // A Morva module that stops answering is no longer shown, and shown again once it answers.
+  backend_->Adapter(0).Channel(1).SetChipSilent(true);
+  ASSERT_TRUE(RunUntil([&] { return reading(1) == blank && ledColour(1, "EVLOW") == "grey"; }));
+  EXPECT_TRUE(showsCount(reading(0))) << "channel A goes on";
+  EXPECT_TRUE(app_->State().MeasurementActive);
+  backend_->Adapter(0).Channel(1).SetChipSilent(false);
+  ASSERT_TRUE(RunUntil([&] { return showsCount(reading(1)) && ledColour(1, "EVLOW") == "green"; }));
+
   backend_->Adapter(0).Unplug();
   ASSERT_TRUE(WaitForDeviceText(kNoDevice));
   ASSERT_TRUE(RunUntil([&] { return reading(0) == blank && reading(1) == blank; }));
@@ -255,6 +265,10 @@ TEST_F(MonitorTest, MeasuringShowsLiveValuesInTheFourDisplaysAndUnpluggingBlanks
     EXPECT_EQ(ledColour(channel, "EVLOW"), "grey") << channel;
     EXPECT_TRUE(gainText(channel).isEmpty()) << channel;
   }
+  // The first to notice says why (a failed read, or the closed adapter); a read that failed
+  // meanwhile is no news once measuring has stopped.
+  EXPECT_TRUE(Frame().statusBar()->currentMessage().endsWith("Measuring stopped."))
+      << Frame().statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(MonitorTest, StartRecordsIntoTheStreamFileAndStopKeepsTheRecords) {
@@ -302,6 +316,19 @@ TEST_F(MonitorTest, TheExportCommandsOpenTheChannelsExportAndMeasuringPausesMean
     EXPECT_EQ(openExport(), nullptr);
     EXPECT_TRUE(app_->State().MeasurementActive) << "measuring goes on as before";
   }
+
+  // The adapter pulled and plugged in again while the dialog is open: afterwards the chip is
+  // sampled again, not only said to be.
+  Frame().Command(cmd::kExportTaliq)->trigger();
+  backend_->Adapter(0).Unplug();
+  ASSERT_TRUE(WaitForDeviceText(kNoDevice));
+  backend_->Adapter(0).Replug();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  openExport()->CloseButton().click();
+  EXPECT_EQ(Bar().StartStopButton().text(), "Stop");
+  ASSERT_TRUE(RunUntil([&] { return app_->Document()->IsSampling(); }));
+  const int recorded = app_->Streams()[0].GetRecordCount();
+  EXPECT_TRUE(RunUntil([&] { return app_->Streams()[0].GetRecordCount() > recorded; }));
 }
 
 TEST_F(MonitorTest, AChipThatStopsAnsweringWhileMeasuringEndsTheMeasurement) {
@@ -310,12 +337,19 @@ TEST_F(MonitorTest, AChipThatStopsAnsweringWhileMeasuringEndsTheMeasurement) {
   Bar().StartStopButton().click();
   ASSERT_TRUE(RunUntil([&] { return app_->Streams()[0].GetRecordCount() >= 30; }));
 
+  const int recorded = app_->Streams()[0].GetRecordCount();
   backend_->Adapter(0).Channel(0).SetChipSilent(true);
   ASSERT_TRUE(RunUntil([&] { return !app_->State().MeasurementActive; }));
   EXPECT_EQ(Bar().StartStopButton().text(), "Start");
   EXPECT_FALSE(Bar().StartStopButton().isEnabled());
   EXPECT_EQ(Frame().DeviceText(), "USB: KELVOR - SARNIXD  IC: Unknown");
-  EXPECT_GE(app_->Streams()[0].GetRecordCount(), 30) << "what was recorded stays";
+  EXPECT_GE(app_->Streams()[0].GetRecordCount(), recorded) << "what was recorded stays";
+  // Its answers of all ones are no samples, and the user is told why measuring stopped.
+  EXPECT_LE(app_->Streams()[0].GetRecordCount(), recorded + CTalqDoc::kBatchSize[0]);
+  const QString said = Frame().statusBar()->currentMessage();
+  EXPECT_TRUE(said.endsWith("Measuring stopped.")) << said.toStdString();
+  EXPECT_TRUE(said.contains("channel A")) << said.toStdString();
+  EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains(said));
 }
 
 TEST_F(MonitorTest, StreamFilesThatCannotBeOpenedAreReportedAndMeasuringStaysOff) {
@@ -334,17 +368,47 @@ TEST_F(MonitorTest, StreamFilesThatCannotBeOpenedAreReportedAndMeasuringStaysOff
   EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains(said));
 }
 
-TEST_F(MonitorTest, TheIntervalFieldSetsTheSamplingInterval) {
+// Answers the next modal question with `button` once it shows.
+void AnswerNextQuestion(QMessageBox::StandardButton button) {
+  auto* answer = new QTimer;
+  QObject::connect(answer, &QTimer::timeout, [answer, button] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      answer->deleteLater();
+      box->button(button)->click();
+    }
+  });
+  answer->start(10);
+}
+
+// The interval applies when its entry is finished; while measuring it starts a new recording, so
+// the user is asked first when the files hold samples, and No keeps both.
+TEST_F(MonitorTest, TheIntervalFieldSetsTheSamplingIntervalAndAsksBeforeARecordingGoes) {
   Start();
   CEditReplace& interval = Bar().IntervalField();
-  interval.setFocus();
-  QTest::keyClick(&interval, Qt::Key_Home);
-  QTest::keyClicks(&interval, "250");
+  const auto enter = [&](const char* text) {
+    interval.setFocus();
+    QTest::keyClick(&interval, Qt::Key_Home);  // the field types over what it shows
+    QTest::keyClicks(&interval, text);
+    QTest::keyClick(&interval, Qt::Key_Return);
+  };
+  enter("250");
   EXPECT_EQ(app_->Settings().TimerMeasurement, 250);
-  QTest::keyClick(&interval, Qt::Key_Home);
-  QTest::keyClicks(&interval, "0");
-  EXPECT_EQ(interval.GetValue(), 100u) << "never below 100 ms";
-  EXPECT_EQ(app_->Settings().TimerMeasurement, 100);
+
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  Bar().StartStopButton().click();
+  CStreamRingFile& stream = app_->Streams()[0];
+  ASSERT_TRUE(RunUntil([&] { return stream.GetRecordCount() >= 30; }));
+  AnswerNextQuestion(QMessageBox::No);
+  enter("500");
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 250);
+  EXPECT_EQ(interval.GetValue(), 250u);
+  const int kept = stream.GetRecordCount();
+  ASSERT_TRUE(RunUntil([&] { return stream.GetRecordCount() > kept; })) << "the recording goes on";
+
+  AnswerNextQuestion(QMessageBox::Yes);
+  enter("500");
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 500);
+  EXPECT_TRUE(RunUntil([&] { return stream.GetRecordCount() < kept; })) << "a new recording";
 }
 
 TEST_F(MonitorTest, TheMakerModeKeyTogglesTheDebugMenuTitleAndDebugWindow) {

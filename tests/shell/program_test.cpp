@@ -21,10 +21,12 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(QDir(dir_.path()).mkpath("tmp"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("runtime"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("XDG_CONFIG_HOME", Path("config"));  // the profile
-    environment.insert("TMPDIR", Path("tmp"));              // the default stream directory
+    environment.insert("TMPDIR", Path("tmp"));
+    environment.insert("XDG_RUNTIME_DIR", Path("runtime"));  // holds the default stream folder
     program_.setProcessEnvironment(environment);
     program_.setProgram(SARNIX_APP_PATH);
   }
@@ -58,8 +60,10 @@ TEST_F(ProgramTest, TheScreenshotRunSavesTheMainWindowAfterMeasuring) {
   const QImage picture(Path("window.png"));
   EXPECT_EQ(picture.size(), QSize(690, 780));
   EXPECT_EQ(ProfileValue("Options/DeviceSerialNo"), "SX240001A") << "the exit ran in order";
-  ASSERT_EQ(ProfileValue("Options/StreamDirectory"), Path("tmp") + "/") << "where it recorded";
-  EXPECT_EQ(QDir(Path("tmp")).entryList(QDir::Files), QStringList{}) << "the stream files went with the program";
+  ASSERT_EQ(ProfileValue("Options/StreamDirectory"), "") << "recorded into the default folder";
+  const QDir streams(Path("runtime/sarnix-monitor/SX240001"));
+  ASSERT_TRUE(streams.exists());
+  EXPECT_EQ(streams.entryList(QDir::Files), QStringList{}) << "the stream files went with the program";
 }
 
 TEST_F(ProgramTest, OpenedDialogsAreSavedBesideTheMainWindow) {

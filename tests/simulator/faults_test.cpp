@@ -115,6 +115,22 @@ TEST_F(FaultsTest, ScenarioUnplugsAndReplugsOnSchedule) {
   EXPECT_TRUE(Eventually([&] { return DeviceCount() == 2; }));
 }
 
+TEST_F(FaultsTest, ScenarioPullsTheAdapterAgainAndAgain) {
+  Start("[adapter]\nunplug_every = 2\nunplug_for = 0.5\n");
+  // Seconds after the start, and whether the adapter is listed then.
+  const std::pair<double, bool> expected[] = {{1.0, true}, {2.2, false}, {2.7, true}, {4.1, false}, {4.6, true}};
+  double now = 0.0;
+  for (const auto& [at, listed] : expected) {
+    clock_.Advance(at - now);
+    now = at;
+    EXPECT_TRUE(Eventually([&] { return (DeviceCount() == 2u) == listed; })) << "at " << at << " s";
+  }
+  // The channel reopens after each replug with its chip powered up afresh.
+  const d2xx::Handle again = OpenMpsse(0);
+  Send(again, ReadRegisterBlock(0x08));
+  EXPECT_NE(RegisterFromAnswer(Receive(again, 6)), 0xFFFFFFFFu);
+}
+
 TEST_F(FaultsTest, ScenarioFaultsComeAndGoAtTheirTimes) {
   Start("[adapter]\n[channel A]\nchip = taliq\n"
         "fail_write = 3\nfail_write_at = 1\nfail_write_for = 1\n"

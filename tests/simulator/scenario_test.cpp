@@ -79,6 +79,7 @@ TEST(ScenarioParse, RejectsMalformedInputNamingTheLine) {
                         Case{"[adapter]\n[channel A]\nnoise_mv = inf\n", "line 3: bad key or value 'noise_mv = inf'"},
                         Case{"[adapter]\n[channel A]\namplitude_mv = -5\n", "line 3: bad key or value 'amplitude_mv = -5'"},
                         Case{"[adapter]\nunplug_at = 1e999\n", "line 2: bad key or value 'unplug_at = 1e999'"},
+                        Case{"[adapter]\nunplug_every = 0\n", "line 2: bad key or value 'unplug_every = 0'"},
                         Case{"[adapter]\nreplug_after = -2\n", "line 2: bad key or value 'replug_after = -2'"},
                         Case{"[adapter\n", "line 1: a section name ends with ']'"}}) {
     Scenario scenario;
@@ -94,6 +95,8 @@ TEST(ScenarioParse, ReadsSignalEepromMorvaAndFaultSettings) {
   ASSERT_TRUE(ParseScenario(R"([adapter]
 unplug_at = 5
 replug_after = 2.5
+unplug_every = 60
+unplug_for = 3
 [channel A]
 speed = -1.5
 hwa_pins = 7
@@ -114,6 +117,8 @@ silent_chip_for = 1
   const AdapterSetup& adapter = scenario.adapters.at(0);
   EXPECT_EQ(adapter.unplugAt, 5.0);
   EXPECT_EQ(adapter.replugAfter, 2.5);
+  EXPECT_EQ(adapter.unplugEvery, 60.0);
+  EXPECT_EQ(adapter.unplugFor, 3.0);
   EXPECT_EQ(adapter.channelA.signal.speed, -1.5);
   EXPECT_EQ(adapter.channelA.hwaPins, 7);
   EXPECT_EQ(adapter.channelA.eeprom, (std::map<std::uint8_t, std::uint8_t>{{0x00, 0x00}, {0x0C, 0x48}, {0x0D, 0x10}, {0x0E, 0x77}, {0x0F, 0x3F}}));

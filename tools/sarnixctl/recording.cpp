@@ -104,6 +104,10 @@ std::optional<std::string> RunEngine(const RecordRequest& request, CTalqModell& 
     QCoreApplication::exit();
   });
   MessageTarget& window = *document.GetMessageWindow();
+  // A sample target ends appending exactly there, whatever the batch size.
+  if (const auto* samples = std::get_if<SampleTarget>(&request.until)) {
+    document.SetSampleLimit(request.channel, samples->count);
+  }
   // As the monitor's START does: the stream files are emptied and the sampling timers start.
   state.MeasurementActive = 1;
   window.Send(msg::kDeviceStatusChanged);
@@ -186,7 +190,11 @@ Outcome RunRecord(const RecordRequest& request, CTalqModell& model) {
   // What was recorded is reported and exported also when the recording was cut short.
   const int samples = streams[channel].GetRecordCount();
   Node report;
-  report.Add("channel", name).Add("samples", samples).Add("complete", !cutShort.has_value());
+  report.Add("channel", name)
+      .Add("samples", samples)
+      .Add("complete", !cutShort.has_value())
+      .Add("skipped_ticks", state.SkippedTicks[channel].load())
+      .Add("lost_samples", state.LostSamples[channel].load());
   std::string error = cutShort ? "the recording was cut short: " + *cutShort : std::string();
   if (request.exportTo) {
     if (auto exportError = Export(*request.exportTo, channel, streams[channel])) {
