@@ -102,7 +102,7 @@ TEST_F(MonitorTest, AnEmptyProfileStartsWithTheDefaultsAndGetsThemAllAtExit) {
   expected.StreamDirectory = streamDir_.path().toStdString();
   EXPECT_EQ(app_->Settings(), expected);
   EXPECT_EQ(Frame().windowTitle(), "Untitled - Sarnix");
-  EXPECT_EQ(Frame().size(), QSize(CMainFrame::kDefaultWidth, CMainFrame::kDefaultHeight));
+  EXPECT_EQ(Frame().size(), QSize(FrameDockLayout::kDefaultWidth, FrameDockLayout::kDefaultHeight));
   ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
 
   app_->ExitInstance();
