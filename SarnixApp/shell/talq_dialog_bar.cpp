@@ -120,7 +120,8 @@ QWidget* CTalqDialogBar::CreateMeasurementGroup() {
   layout->addSpacing(4);
   layout->addWidget(startStop_);
 
-  connect(interval_, &CEditReplace::changed, this, &CTalqDialogBar::OnIntervalChanged);
+  // A new interval restarts the recording: it is taken once its entry is finished, not per digit.
+  connect(interval_, &QLineEdit::editingFinished, this, &CTalqDialogBar::OnIntervalChanged);
   connect(startStop_, &QPushButton::clicked, this, &CTalqDialogBar::ToggleMeasurement);
   return group;
 }
@@ -141,7 +142,9 @@ void CTalqDialogBar::ShowMeasurementState() {
 }
 
 void CTalqDialogBar::OnIntervalChanged() {
-  settings_.TimerMeasurement = static_cast<int>(interval_->GetValue());
+  const int interval = static_cast<int>(interval_->GetValue());
+  if (interval == settings_.TimerMeasurement) return;
+  settings_.TimerMeasurement = interval;
   emit DeviceStatusChanged();
 }
 

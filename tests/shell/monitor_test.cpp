@@ -334,16 +334,21 @@ TEST_F(MonitorTest, StreamFilesThatCannotBeOpenedAreReportedAndMeasuringStaysOff
   EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains(said));
 }
 
-TEST_F(MonitorTest, TheIntervalFieldSetsTheSamplingInterval) {
+TEST_F(MonitorTest, TheIntervalFieldSetsTheSamplingIntervalWhenItsEntryIsFinished) {
   Start();
   CEditReplace& interval = Bar().IntervalField();
   interval.setFocus();
-  QTest::keyClick(&interval, Qt::Key_Home);
-  QTest::keyClicks(&interval, "250");
-  EXPECT_EQ(app_->Settings().TimerMeasurement, 250);
-  QTest::keyClick(&interval, Qt::Key_Home);
-  QTest::keyClicks(&interval, "0");
-  EXPECT_EQ(interval.GetValue(), 100u) << "never below 100 ms";
+  QTest::keyClick(&interval, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&interval, "500");
+  EXPECT_EQ(interval.text(), "500");
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 100) << "nothing is taken while the digits are typed";
+  QTest::keyClick(&interval, Qt::Key_Return);
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 500);
+
+  QTest::keyClick(&interval, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&interval, "5");
+  QTest::keyClick(&interval, Qt::Key_Return);
+  EXPECT_EQ(interval.text(), "100") << "never below 100 ms";
   EXPECT_EQ(app_->Settings().TimerMeasurement, 100);
 }
 
