@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "SarnixApp/device/raw_values.h"
+#include "SarnixApp/scope/raw_record_source.h"
 
 // The ring's state at one moment: what an export reads while recording may go on.
 struct RingSnapshot {
@@ -65,7 +66,7 @@ class StreamFileClaim {
   bool Created = false;
 };
 
-class CStreamRingFile {
+class CStreamRingFile : public RawRecordSource {
  public:
   static constexpr int kRecordSize = sizeof(_STRUCT_ROHWERTE);
   // GetWritePosition's answer while the write stream is not open.
@@ -75,7 +76,7 @@ class CStreamRingFile {
   CStreamRingFile(const CStreamRingFile&) = delete;
   CStreamRingFile& operator=(const CStreamRingFile&) = delete;
   // Closes the streams and deletes the file, so no recording outlives the program.
-  ~CStreamRingFile();
+  ~CStreamRingFile() override;
 
   // Creates or empties the file at `path` and opens the ring on it. A file that another program
   // holds, or one that is not a stream file, is left untouched. On failure OpenError says why and
@@ -97,10 +98,10 @@ class CStreamRingFile {
   // Reads `count` records starting at logical index `start`; `writePosition` is the snapshot taken
   // with the record count. With `clamp`, a negative start reads from index 0. A window beyond the
   // written records of a ring that is not full fails.
-  bool ReadAt(int start, _STRUCT_ROHWERTE* buffer, int count, int writePosition, bool clamp);
+  bool ReadAt(int start, _STRUCT_ROHWERTE* buffer, int count, int writePosition, bool clamp) override;
   // Reads the `count` newest records before physical index `writePosition`, oldest first.
   // `read` (if given) is the number of records read on success, else 0.
-  bool ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read, int writePosition);
+  bool ReadNewest(_STRUCT_ROHWERTE* buffer, int count, int* read, int writePosition) override;
 
   // Count and write position taken together, so no append falls between them.
   RingSnapshot TakeSnapshot();

@@ -6,6 +6,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include "SarnixApp/config/automatic_clock.h"
 #include "SarnixApp/config/chip_channel.h"
 #include "SarnixApp/config/do_not_ask_again.h"
 #include "SarnixApp/config/expert_page.h"
@@ -57,7 +58,8 @@ CConfigDlg::CConfigDlg(ConfigContext context, QWidget* parent) : CDialogEx(paren
   morvaExpert_ = new CConfigPageExpertMorvaDlg(context_, Channel(1));
   taliq_ = new CConfigPageSensorTalqDlg(context_, Channel(0));
   taliqExpert_ = new CConfigPageExpertTalqDlg(context_, Channel(0));
-  software_ = new CConfigPageSWParamDlg(context_, {&Channel(0), &Channel(1)});
+  clock_ = std::make_unique<CAutomaticClock>(context_, std::array{&Channel(0), &Channel(1)});
+  software_ = new CConfigPageSWParamDlg(context_, *clock_);
   streaming_ = new CConfigPageStreamingDlg(context_);
   register_ = new CConfigPageKelvorDlg(context_, {&Channel(0), &Channel(1)}, this);
   register_->hide();
@@ -124,6 +126,7 @@ void CConfigDlg::OnDocUpdate(CDocUpdateTarget*, int hint, void*) {
       RefreshPages();
       break;
     case kHintDeviceStatus:
+      clock_->Update();  // also while the dialog is hidden
       RefreshPages();
       readOffer_->OnDeviceStatusChanged();
       break;

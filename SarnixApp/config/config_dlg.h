@@ -18,6 +18,7 @@
 #include "SarnixApp/config/read_offer.h"
 #include "SarnixApp/controls/dialog_ex.h"
 
+class CAutomaticClock;
 class CChipChannel;
 class CConfigPageExpertMorvaDlg;
 class CConfigPageExpertTalqDlg;
@@ -48,6 +49,7 @@ class CConfigDlg : public CDialogEx {
   ConfigPage CurrentPage() const;
 
   CChipChannel& Channel(int channel) { return *channels_.at(static_cast<std::size_t>(channel)); }
+  CAutomaticClock& Clock() { return *clock_; }
   CReadOffer& ReadOffer() { return *readOffer_; }
   QTabWidget& Tabs() { return *tabs_; }
   CConfigPageSensorMorvaDlg& MorvaPage() { return *morva_; }
@@ -77,6 +79,7 @@ class CConfigDlg : public CDialogEx {
   ConfigContext context_;
   // The pages go first (see the destructor), then these wait for a running chip action.
   std::array<std::unique_ptr<CChipChannel>, 2> channels_;
+  std::unique_ptr<CAutomaticClock> clock_;  // runs whether the dialog is shown or not
   std::unique_ptr<CReadOffer> readOffer_;
   QTabWidget* tabs_ = nullptr;
   CStaticPlus* picture_ = nullptr;

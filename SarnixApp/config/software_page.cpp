@@ -10,7 +10,8 @@
 #include <mutex>
 
 #include "SarnixApp/acquisition/talq_doc.h"
-#include "SarnixApp/config/chip_channel.h"
+#include "SarnixApp/config/automatic_clock.h"
+#include "SarnixApp/config/program_page_rules.h"
 #include "SarnixApp/config/do_not_ask_again.h"
 #include "SarnixApp/controls/edit_replace.h"
 #include "SarnixApp/controls/group_line.h"
@@ -48,9 +49,8 @@ CEditReplace* DecimalField(QWidget* parent, const char* name, quint32 minimum, q
 
 }  // namespace
 
-CConfigPageSWParamDlg::CConfigPageSWParamDlg(ConfigContext& context, std::array<CChipChannel*, 2> channels,
-                                             QWidget* parent)
-    : QWidget(parent), context_(context), channels_(channels) {
+CConfigPageSWParamDlg::CConfigPageSWParamDlg(ConfigContext& context, CAutomaticClock& clock, QWidget* parent)
+    : QWidget(parent), context_(context), clock_(clock) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(CreateSpiGroup());
   layout->addWidget(CreateDisplayGroup());
@@ -59,10 +59,11 @@ CConfigPageSWParamDlg::CConfigPageSWParamDlg(ConfigContext& context, std::array<
   arrowSettle_.setSingleShot(true);
   arrowSettle_.setInterval(kArrowSettleMilliseconds);
   connect(&arrowSettle_, &QTimer::timeout, this, [this] { ApplyDivisor(static_cast<int>(divisor_->GetValue())); });
-  timers_ = std::make_unique<WindowTimers>(this, [this](int) { SearchStep(); });
-  for (CChipChannel* channel : channels_) {
-    connect(channel, &CChipChannel::BusyChanged, this, &CConfigPageSWParamDlg::UpdateEnabling);
-  }
+  connect(&clock_, &CAutomaticClock::ChangeableChanged, this, &CConfigPageSWParamDlg::UpdateEnabling);
+  connect(&clock_, &CAutomaticClock::DivisorChanged, this, [this] {
+    divisor_->SetValue(static_cast<quint32>(context_.settings.SPI_ClockDivisor), false);
+    UpdateFromDocument();
+  });
   LoadSettings();
   UpdateFromDocument();
 }
@@ -104,12 +105,7 @@ QWidget* CConfigPageSWParamDlg::CreateSpiGroup() {
   layout->addWidget(showAgain_);
 
   connect(automatic_, &QCheckBox::clicked, this, [this](bool on) {
-    context_.settings.SPI_ClockDivisor_Auto = on ? 1 : 0;
-    if (on) {
-      divisor_->SetValue(static_cast<quint32>(kClockDivisorRange.minimum), false);
-      search_.Restart();
-      ApplyDivisor(static_cast<int>(kClockDivisorRange.minimum));
-    }
+    clock_.SetAutomatic(on);
     UpdateFromDocument();
   });
   connect(divisor_, &QLineEdit::editingFinished, this, [this] { ApplyDivisor(static_cast<int>(divisor_->GetValue())); });
@@ -198,20 +194,9 @@ void CConfigPageSWParamDlg::LoadSettings() {
   measuredValue_->setChecked(settings.ShowValueMVAL != 0);
 }
 
-bool CConfigPageSWParamDlg::ClockChangeable() const {
-  return !context_.state.MeasurementActive && !channels_[0]->IsBusy() && !channels_[1]->IsBusy();
-}
-
 void CConfigPageSWParamDlg::ApplyDivisor(int divisor) {
   arrowSettle_.stop();
-  if (divisor == context_.settings.SPI_ClockDivisor) return;
-  if (!ClockChangeable()) {  // the field was disabled meanwhile: keep the clock in use
-    divisor_->SetValue(context_.settings.SPI_ClockDivisor, false);
-    return;
-  }
-  context_.settings.SPI_ClockDivisor = static_cast<std::uint16_t>(divisor);
-  if (context_.model.IsDeviceOpen(0) && context_.reopenAdapter) context_.reopenAdapter();
-  UpdateFromDocument();
+  clock_.Apply(divisor);
 }
 
 void CConfigPageSWParamDlg::ApplyAddress(std::uint8_t hwa) {
@@ -236,39 +221,14 @@ void CConfigPageSWParamDlg::NotifyDisplays() {
 }
 
 void CConfigPageSWParamDlg::UpdateFromDocument() {
-  const bool open = context_.model.IsDeviceOpen(0);
-  const int chipType = context_.state.ChipType[0];
-  if (context_.settings.SPI_ClockDivisor_Auto && open) {
-    if (chipType != lastChipType_) {
-      lastChipType_ = chipType;
-      search_.Restart();
-    }
-    if (!search_.Finished() && !timers_->IsRunning(kSearchTimer)) timers_->Set(kSearchTimer, kSearchMilliseconds);
-  } else {
-    timers_->Kill(kSearchTimer);
-    if (!open) {
-      lastChipType_ = 0;
-      search_.Restart();
-    }
-  }
-  frequency_->setText(
-      ClockFrequencyText(open, context_.currentAdapter.Flags != 0, context_.settings.SPI_ClockDivisor));
+  frequency_->setText(ClockFrequencyText(context_.model.IsDeviceOpen(0), context_.currentAdapter.Flags != 0,
+                                         context_.settings.SPI_ClockDivisor));
   UpdateEnabling();
-}
-
-void CConfigPageSWParamDlg::SearchStep() {
-  if (!ClockChangeable()) return;  // tried again at the next tick
-  const ClockSearch::Step step = search_.Tick(context_.state.ChipType[0], context_.settings.SPI_ClockDivisor);
-  if (step.Finished) timers_->Kill(kSearchTimer);
-  if (step.NewDivisor) {
-    divisor_->SetValue(static_cast<quint32>(*step.NewDivisor), false);
-    ApplyDivisor(*step.NewDivisor);
-  }
 }
 
 void CConfigPageSWParamDlg::UpdateEnabling() {
   const bool manualClock = !context_.settings.SPI_ClockDivisor_Auto;
-  const bool changeable = ClockChangeable();
+  const bool changeable = clock_.Changeable();
   automatic_->setEnabled(changeable);
   divisor_->setEnabled(manualClock && changeable);
   arrows_->setEnabled(manualClock && changeable);

@@ -1,4 +1,4 @@
-// The software page: the SPI clock (with the automatic search for a clock the chip answers at),
+// The software page: the SPI clock (its divisor, or the automatic search CAutomaticClock runs),
 // the hardware address, the wait after RD0, and how the measurement displays show the value.
 // Edits go straight into the settings; a value typed into a field applies when its entry is
 // finished, and a new clock reopens the adapter only while nothing is sampling or busy on it.
@@ -15,10 +15,8 @@
 #include <memory>
 
 #include "SarnixApp/config/config_context.h"
-#include "SarnixApp/config/program_page_rules.h"
-#include "SarnixApp/platform/window_timers.h"
 
-class CChipChannel;
+class CAutomaticClock;
 class CEditReplace;
 class CSpinButton;
 
@@ -26,17 +24,13 @@ class CConfigPageSWParamDlg : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kSearchTimer = 256;
-  static constexpr int kSearchMilliseconds = 2000;
   static constexpr int kArrowSettleMilliseconds = 600;  // arrows apply once the user lets go
 
-  CConfigPageSWParamDlg(ConfigContext& context, std::array<CChipChannel*, 2> channels, QWidget* parent = nullptr);
+  CConfigPageSWParamDlg(ConfigContext& context, CAutomaticClock& clock, QWidget* parent = nullptr);
   ~CConfigPageSWParamDlg() override;
 
-  // The clock search, the frequency text and which controls can be used.
+  // The frequency text and which controls can be used.
   void UpdateFromDocument();
-  // The automatic clock search's step (its timer's work).
-  void SearchStep();
 
   QCheckBox& Automatic() { return *automatic_; }
   CEditReplace& Divisor() { return *divisor_; }
@@ -59,12 +53,10 @@ class CConfigPageSWParamDlg : public QWidget {
   void ApplyAddress(std::uint8_t hwa);
   void ApplyWait();
   void NotifyDisplays();
-  // The clock may change (and reopen the adapter) only while nothing samples or works on the chips.
-  bool ClockChangeable() const;
   void UpdateEnabling();
 
   ConfigContext& context_;
-  std::array<CChipChannel*, 2> channels_;
+  CAutomaticClock& clock_;
   QCheckBox* automatic_ = nullptr;
   CEditReplace* divisor_ = nullptr;
   CSpinButton* arrows_ = nullptr;
@@ -79,7 +71,4 @@ class CConfigPageSWParamDlg : public QWidget {
   QComboBox* resolution_ = nullptr;
   QCheckBox* measuredValue_ = nullptr;
   QTimer arrowSettle_;
-  ClockSearch search_;
-  int lastChipType_ = 0;
-  std::unique_ptr<WindowTimers> timers_;
 };

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -51,7 +52,7 @@ void CEditReplaceBase::SetValueOfKind(qint64 value, bool notify) {
   ShowKeepingSelection(engine_.FormatValue(value), notify);
 }
 
-qint64 CEditReplaceBase::GetValueOfKind() const { return engine_.ReadValue(GetEntryText()); }
+qint64 CEditReplaceBase::GetValueOfKind() const { return engine_.HeldValue(GetEntryText()); }
 
 void CEditReplaceBase::SetMinimumOfKind(qint64 minimum) {
   engine_.SetMinimum(minimum);
@@ -93,18 +94,31 @@ void CEditReplaceBase::Show(const ReplaceEntry& entry, bool notify) {
 void CEditReplaceBase::ShowKeepingSelection(const QString& text, bool notify) {
   ReplaceEntry entry = CurrentEntry();
   entry.text = text;
-  Show(engine_.Normalised(entry), notify);
+  Show(engine_.Finished(entry), notify);
+}
+
+void CEditReplaceBase::FinishEntry() {
+  const ReplaceEntry entry = CurrentEntry();
+  const ReplaceEntry finished = engine_.Finished(entry);
+  if (finished.text != entry.text) Show(finished, true);
+  if (finished.limited) emit limited();
+  emit editingFinished();
 }
 
 void CEditReplaceBase::keyPressEvent(QKeyEvent* event) {
   if (IsDialogKey(event->key())) {
-    // Enter finishes the entry, and goes on to the dialog's default button as well.
-    if (event->key() != Qt::Key_Escape) emit editingFinished();
+    if (!isReadOnly() && event->key() != Qt::Key_Escape) FinishEntry();
     event->ignore();
     return;
   }
   event->accept();  // nothing is passed on: the clipboard and undo keys do nothing here
   if (isReadOnly()) return;
+
+  if (event->matches(QKeySequence::SelectAll)) {
+    const QString text = GetEntryText();
+    Show({text, 0, static_cast<int>(text.size()), false}, false);
+    return;
+  }
 
   const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
   if (const std::optional<EntryKey> key = EditingKey(event->key())) {
@@ -130,6 +144,15 @@ void CEditReplaceBase::keyPressEvent(QKeyEvent* event) {
 void CEditReplaceBase::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   Show(engine_.Normalised(engine_.BlockCaret(GetEntryText(), 0)), false);
+}
+
+void CEditReplaceBase::focusOutEvent(QFocusEvent* event) {
+  {
+    // The field says itself when its entry is finished, once.
+    const QSignalBlocker quiet(this);
+    QLineEdit::focusOutEvent(event);
+  }
+  if (!isReadOnly()) FinishEntry();
 }
 
 void CEditReplaceBase::mouseReleaseEvent(QMouseEvent* event) {

@@ -145,16 +145,6 @@ ReplaceEntry CEditReplaceEngine::Normalised(ReplaceEntry entry) const {
   for (QChar c : entry.text)
     if (Accepts(c)) text += c;
   if (text.size() != entry.text.size()) entry.start = entry.end = 0;
-
-  if (IsNumberMode()) {
-    const qint64 value = ReadValue(text);
-    const int length = std::min<int>(width_, static_cast<int>(text.size()));
-    if (value > maximum_)
-      text = Filled(Digits(maximum_), u'0', length);
-    else if (value <= minimum_)
-      text = Filled(Digits(minimum_), u'0', length);
-    entry.limited = value > maximum_ || value < minimum_;
-  }
   text.truncate(width_);
 
   const int size = static_cast<int>(text.size());
@@ -162,6 +152,19 @@ ReplaceEntry CEditReplaceEngine::Normalised(ReplaceEntry entry) const {
   entry.start = std::clamp(entry.start, 0, size);
   entry.end = std::clamp(entry.end, entry.start, size);
   return entry;
+}
+
+qint64 CEditReplaceEngine::HeldValue(const QString& text) const {
+  return IsNumberMode() ? std::clamp(ReadValue(text), minimum_, maximum_) : 0;
+}
+
+ReplaceEntry CEditReplaceEngine::Finished(ReplaceEntry entry) const {
+  entry = Normalised(std::move(entry));
+  if (!IsNumberMode()) return entry;
+  const qint64 value = ReadValue(entry.text);
+  entry.limited = value > maximum_ || value < minimum_;
+  entry.text = FormatValue(std::clamp(value, minimum_, maximum_));
+  return Normalised(std::move(entry));
 }
 
 ReplaceEntry CEditReplaceEngine::BlockCaret(QString text, int position) const {
@@ -174,13 +177,9 @@ ReplaceEntry CEditReplaceEngine::BlockCaret(QString text, int position) const {
 std::optional<ReplaceEntry> CEditReplaceEngine::Typed(const ReplaceEntry& entry, QChar character) const {
   character = ConvertedCase(character);
   if (!Accepts(character)) return std::nullopt;
-  const int s = entry.start;
-  const int e = entry.end;
-  const int n = e - s;
   QString text = entry.text;
-  text.replace(s, n, n >= 2 && !noPadding_ ? QString(n, character) : QString(character));
-  const int caret = n > 1 ? std::min(e, width_) : std::min(s + 1, width_);
-  return Normalised(BlockCaret(text, caret));
+  text.replace(entry.start, entry.end - entry.start, character);
+  return Normalised(BlockCaret(text, std::min(entry.start + 1, width_)));
 }
 
 QString CEditReplaceEngine::Erased(QString text, int start, int end) const {

@@ -1,6 +1,7 @@
-// The editing rules of the overwrite entry fields, free of any widget: value formats, the
-// limits applied after every change, overwrite typing with a block caret, the editing keys and
-// the separators between digit groups. CEditReplace and CEditReplaceInt both edit through it.
+// The editing rules of the overwrite entry fields, free of any widget: value formats, overwrite
+// typing with a block caret, the editing keys, the separators between digit groups, and the
+// limits a number is held at when its entry is finished. CEditReplace and CEditReplaceInt both
+// edit through it.
 #pragma once
 
 #include <QString>
@@ -31,7 +32,7 @@ struct ReplaceEntry {
   int end = 0;
   // Where the caret sits in a wider selection; Shift+arrows move the other side.
   bool caretAtStart = true;
-  // A number beyond the field's limits was replaced by the limit.
+  // A number beyond the field's limits was replaced by the limit when the entry was finished.
   bool limited = false;
 
   bool operator==(const ReplaceEntry&) const = default;
@@ -63,10 +64,16 @@ class CEditReplaceEngine {
   // The value of a text without separators; 0 in the text modes and for an unreadable text.
   qint64 ReadValue(const QString& text) const;
 
-  // Drops foreign characters (the caret then goes to 0), holds a number within the limits and
-  // cuts the text to the width.
+  // Drops foreign characters (the caret then goes to 0) and cuts the text to the width. A number
+  // may stand beyond the limits while it is typed.
   ReplaceEntry Normalised(ReplaceEntry entry) const;
-  // Overwrites the selection with a typed character; nothing when the character is not accepted.
+  // The entry as it stands when it is finished (Enter, leaving the field, or a text set by the
+  // program): normalised, and a number held within the limits and shown in the mode's format.
+  ReplaceEntry Finished(ReplaceEntry entry) const;
+  // The value a text stands for once finished: held within the limits; 0 in the text modes.
+  qint64 HeldValue(const QString& text) const;
+  // Replaces the selection (or the character under the block) by a typed character; nothing when
+  // the character is not accepted.
   std::optional<ReplaceEntry> Typed(const ReplaceEntry& entry, QChar character) const;
   // An editing or caret key; nothing for a key that is ignored (Shift+Delete).
   std::optional<ReplaceEntry> KeyPressed(const ReplaceEntry& entry, EntryKey key, bool shift) const;

@@ -8,6 +8,11 @@ QString ChipText(int chipType) {
   return name.empty() ? StringTableText(ids::kChipUnknown) : QString::fromLatin1(name.data(), name.size());
 }
 
+QString ChannelChipText(int channel, int chipType) {
+  if (channel == 0) return ChipText(chipType);
+  return StringTableText(chipType != chip::kChipUnknown ? ids::kMorvaModule : ids::kChipUnknown);
+}
+
 QString DeviceStatusText(const QString& adapterName, const QString& chipText) {
   return QStringLiteral("USB: %1  IC: %2").arg(adapterName, chipText);
 }

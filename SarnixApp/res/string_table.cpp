@@ -16,7 +16,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {ids::kDocumentType, ".sarnix"},
     {ids::kMeasurement1Taliq, "Taliq - Measurement 1"},
     {ids::kMeasurement2Taliq, "Taliq - Measurement 2"},
-    {ids::kStatusAfterThemeSwitch, "USB: KELVOR - SARNIXD  IC: KV-IC Morva-Modul"},
+    {ids::kStatusAfterThemeSwitch, "USB: KELVOR - SARNIXD  IC: KV-IC Morva Module"},
     {ids::kChipUnknown, "Unknown"},
     {ids::kMeasurement1Morva, "Morva Module - Measurement 1"},
     {ids::kNoDevice, "No device found"},
@@ -42,7 +42,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {ids::kUsbAdapter, "USB adapter"},
     {ids::kTaliqChip, "KV-IC Taliq"},
     {ids::kSerialNumber, "Serial number"},
-    {ids::kMorvaModule, "Morva - Modul"},
+    {ids::kMorvaModule, "Morva Module"},
     {ids::kMorvaChip, "KV-IC Morva Module"},
     {ids::kVersionFormat, "Version: %s\r\n\r\nDLL-Version Taliq: v%d.%d%d\r\nDLL-Version Morva Module: v%d.%d%d\r\n"},
     {ids::kTaliq, "Taliq"},
@@ -121,7 +121,7 @@ constexpr std::array kTable = std::to_array<Entry>({
      "Error - ECOFF\r\n\r\ngreen - No offset error at cosinusoidal signal.\r\nred - The offset controller for the "
      "cosinusoidal signal has reached its limit."},
     {ids::kTipEsOff,
-     "Error - ESOFF\r\n\r\ngreen - No offset error at sinusoidal signal.\r\nrot - The offset controller for the "
+     "Error - ESOFF\r\n\r\ngreen - No offset error at sinusoidal signal.\r\nred - The offset controller for the "
      "sinusoidal signal has reached its limit."},
     {ids::kTipTrgPin,
      "Trigger - TRGPIN\r\n\r\noff - Displayed measured value (MVAL) was not triggered by pin TRG.\r\ngreen - "

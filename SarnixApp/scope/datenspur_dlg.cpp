@@ -261,7 +261,7 @@ void CDatenspurDlg::OnSpin(int axis, bool maximum, int delta) {
 void CDatenspurDlg::AutoSet(int axis) {
   const DatenspurSettings& track = Track();
   const int value = axis == kX ? track.ValueX : track.ValueY;
-  std::vector<_STRUCT_WERTE_CALC> records = owner_.Source().Context().Document.GetAutoSetRecords(channel_);
+  std::vector<_STRUCT_WERTE_CALC> records = owner_.Source().AutoSetRecords();
   const auto perScreen = static_cast<std::size_t>(std::max(0, RecordsPerScreen(Settings())));
   if (records.size() > perScreen) records.resize(perScreen);
   const auto range = AutoSetRange(records, value, TimeGraph());

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "SarnixApp/controls/dialog_ex.h"
-#include "SarnixApp/scope/oszi_document_source.h"
+#include "SarnixApp/scope/oszi_dialog_source.h"
 
 class COnlineMessungDlg;
 class CSpinButton;

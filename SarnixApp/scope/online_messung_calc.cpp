@@ -12,7 +12,7 @@ constexpr int kOverwrittenNext = 100;
 
 }  // namespace
 
-COnlineMessungCalc::COnlineMessungCalc(int channel, CStreamRingFile& stream,
+COnlineMessungCalc::COnlineMessungCalc(int channel, RawRecordSource& stream,
                                        const OsziChannelSettings& settings,
                                        ChannelTrackPoints& tracks,
                                        std::function<int()> maxSampleCount,

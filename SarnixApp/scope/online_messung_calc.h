@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "SarnixApp/acquisition/stream_ring_file.h"
 #include "SarnixApp/device/raw_values.h"
 #include "SarnixApp/platform/auto_reset_event.h"
 #include "SarnixApp/scope/convert_record.h"
 #include "SarnixApp/scope/oszi_settings.h"
+#include "SarnixApp/scope/raw_record_source.h"
 #include "SarnixApp/scope/track_scaling.h"
 
 class COnlineMessungCalc {
@@ -28,7 +28,7 @@ class COnlineMessungCalc {
   // CopyTrackPoints. `newValues` is called by the worker after each batch while it holds the lock:
   // it must only queue the news for the user-interface thread, never block or call back into this
   // object.
-  COnlineMessungCalc(int channel, CStreamRingFile& stream, const OsziChannelSettings& settings,
+  COnlineMessungCalc(int channel, RawRecordSource& stream, const OsziChannelSettings& settings,
                      ChannelTrackPoints& tracks, std::function<int()> maxSampleCount,
                      std::function<void()> newValues);
   COnlineMessungCalc(const COnlineMessungCalc&) = delete;
@@ -76,7 +76,7 @@ class COnlineMessungCalc {
   int LogicalEnd(int writePosition, int recordCount) const;
 
   const int Channel;
-  CStreamRingFile& Stream;
+  RawRecordSource& Stream;
   const OsziChannelSettings& Settings;
   ChannelTrackPoints& Tracks;
   const std::function<int()> MaxSampleCount;

@@ -54,8 +54,8 @@ QString TrackTabText(int track) {
 
 }  // namespace
 
-COnlineMessungDlg::COnlineMessungDlg(int channel, OsziContext context, QWidget* parent)
-    : CDialogEx(parent), channel_(channel), source_(channel, std::move(context)), picture_(channel) {
+COnlineMessungDlg::COnlineMessungDlg(int channel, std::unique_ptr<OsziDialogSource> source, QWidget* parent)
+    : CDialogEx(parent), channel_(channel), source_(std::move(source)), picture_(channel) {
   setWindowTitle(QStringLiteral("Oscilloscope - ") + StringTableText(channel == 0 ? ids::kTaliq : ids::kMorvaModule));
   setSizeGripEnabled(true);
   auto* layout = new QHBoxLayout(this);
@@ -176,10 +176,10 @@ QWidget* COnlineMessungDlg::CreateControlColumn() {
   connect(timeBase_, &QComboBox::activated, this, &COnlineMessungDlg::OnTimeBase);
   const auto onSwitch = [this](QCheckBox* box, std::int32_t OsziChannelSettings::*field) {
     connect(box, &QCheckBox::clicked, this, [this, field](bool checked) {
-      std::int32_t& value = source_.Settings().*field;
+      std::int32_t& value = source_->Settings().*field;
       if (value == (checked ? 1 : 0)) return;
       value = checked ? 1 : 0;
-      if (field == &OsziChannelSettings::AccuActive) source_.Settings().AccuReset = 1;
+      if (field == &OsziChannelSettings::AccuActive) source_->Settings().AccuReset = 1;
       Refresh(false);
       MarkModified();
     });
@@ -188,13 +188,13 @@ QWidget* COnlineMessungDlg::CreateControlColumn() {
   onSwitch(antialias_, &OsziChannelSettings::Antialias);
   onSwitch(accuActive_, &OsziChannelSettings::AccuActive);
   // Takes effect with the next refresh, at the latest the next sampling tick.
-  connect(accuReset_, &QPushButton::clicked, this, [this] { source_.Settings().AccuReset = 1; });
+  connect(accuReset_, &QPushButton::clicked, this, [this] { source_->Settings().AccuReset = 1; });
   connect(trackScroll_, &QScrollBar::valueChanged, this, &COnlineMessungDlg::OnTrackScroll);
   return column;
 }
 
 void COnlineMessungDlg::OnInitialUpdate() {
-  OsziChannelSettings& settings = source_.Settings();
+  OsziChannelSettings& settings = source_->Settings();
   (settings.GraphMode == OsziChannelSettings::kXYGraph ? xy_ : time_)->setChecked(true);
   accuActive_->setChecked(settings.AccuActive != 0);
   settings.AccuReset = settings.AccuActive;  // a new image when accumulation is on
@@ -213,12 +213,12 @@ void COnlineMessungDlg::OnDocUpdate(CDocUpdateTarget*, int hint, void*) {
 }
 
 void COnlineMessungDlg::Refresh(bool force) {
-  picture_.Update(&source_, plot_->rect(), false, force);
+  picture_.Update(source_.get(), plot_->rect(), false, force);
   ApplyScrollState();
   Invalidate();
 }
 
-void COnlineMessungDlg::MarkModified() { source_.Context().Document.SetModifiedFlag(true); }
+void COnlineMessungDlg::MarkModified() { source_->MarkModified(); }
 
 void COnlineMessungDlg::Invalidate() {
   cached_ = QImage();
@@ -273,11 +273,11 @@ bool COnlineMessungDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void COnlineMessungDlg::FillTimeBaseList() {
-  const OsziChannelSettings& settings = source_.Settings();
+  const OsziChannelSettings& settings = source_->Settings();
   const bool time = settings.GraphMode == OsziChannelSettings::kTimeGraph;
   timeBase_->clear();
   timeBaseLabel_->setText(StringTableText(time ? ids::kTimeBase : ids::kMemoryDepth));
-  for (const _STRUCT_WERTE_OSZI& entry : source_.Context().TimeBases) {
+  for (const _STRUCT_WERTE_OSZI& entry : source_->TimeBases()) {
     timeBase_->addItem(QString::fromStdString(time ? entry.TimeText : entry.XYText), entry.SamplesPerDiv);
   }
   timeBase_->setCurrentIndex(timeBase_->findData(time ? settings.TimeBase : settings.XYDepth));
@@ -286,7 +286,7 @@ void COnlineMessungDlg::FillTimeBaseList() {
 }
 
 void COnlineMessungDlg::OnGraphMode() {
-  OsziChannelSettings& settings = source_.Settings();
+  OsziChannelSettings& settings = source_->Settings();
   const int mode = xy_->isChecked() ? OsziChannelSettings::kXYGraph : OsziChannelSettings::kTimeGraph;
   if (mode == settings.GraphMode) return;
   settings.GraphMode = mode;
@@ -299,7 +299,7 @@ void COnlineMessungDlg::OnGraphMode() {
 
 void COnlineMessungDlg::OnTimeBase(int index) {
   if (index < 0) return;
-  OsziChannelSettings& settings = source_.Settings();
+  OsziChannelSettings& settings = source_->Settings();
   const int samplesPerDiv = timeBase_->itemData(index).toInt();
   (settings.GraphMode == OsziChannelSettings::kTimeGraph ? settings.TimeBase : settings.XYDepth) = samplesPerDiv;
   Refresh(true);
@@ -308,7 +308,7 @@ void COnlineMessungDlg::OnTimeBase(int index) {
 
 void COnlineMessungDlg::OnTrackBarMoved(int position, bool finished) {
   DatenspurSettings& track =
-      source_.Settings().Tracks[OsziChannelSettings::kTimeGraph].at(static_cast<std::size_t>(currentTrack_));
+      source_->Settings().Tracks[OsziChannelSettings::kTimeGraph].at(static_cast<std::size_t>(currentTrack_));
   const bool changed = track.TrackPos != position;
   track.TrackPos = position;
   if (changed || finished) Refresh(true);
@@ -320,7 +320,7 @@ void COnlineMessungDlg::OnTrackBarMoved(int position, bool finished) {
 void COnlineMessungDlg::ShowTrackPosition() {
   const QSignalBlocker blocker(trackBar_);
   trackBar_->setValue(
-      source_.Settings().Tracks[OsziChannelSettings::kTimeGraph].at(static_cast<std::size_t>(currentTrack_)).TrackPos);
+      source_->Settings().Tracks[OsziChannelSettings::kTimeGraph].at(static_cast<std::size_t>(currentTrack_)).TrackPos);
 }
 
 void COnlineMessungDlg::OnTrackScroll(int track) {
@@ -347,7 +347,7 @@ void COnlineMessungDlg::RescaleTrackPositions(int plotHeight) {
     trackBar_->setRange(-reach, reach);
   }
   bool modified = false;
-  for (DatenspurSettings& track : source_.Settings().Tracks[OsziChannelSettings::kTimeGraph]) {
+  for (DatenspurSettings& track : source_->Settings().Tracks[OsziChannelSettings::kTimeGraph]) {
     const int position = RescaleTrackPos(track.TrackPos, plotHeight, old);
     if (position == track.TrackPos) continue;
     track.TrackPos = position;

@@ -7,9 +7,11 @@
 
 #include <QImage>
 
+#include <memory>
+
 #include "SarnixApp/controls/dialog_ex.h"
 #include "SarnixApp/scope/online_messung_grafik.h"
-#include "SarnixApp/scope/oszi_document_source.h"
+#include "SarnixApp/scope/oszi_dialog_source.h"
 
 class CDatenspurDlg;
 class CStaticGrafikInvalidate;
@@ -29,7 +31,7 @@ class COnlineMessungDlg : public CDialogEx {
   static constexpr int kDefaultWidth = 900;
   static constexpr int kDefaultHeight = 560;
 
-  COnlineMessungDlg(int channel, OsziContext context, QWidget* parent = nullptr);
+  COnlineMessungDlg(int channel, std::unique_ptr<OsziDialogSource> source, QWidget* parent = nullptr);
   ~COnlineMessungDlg() override;
 
   // Hints 0 (settings) and 3 (new values) refresh the picture.
@@ -41,7 +43,7 @@ class COnlineMessungDlg : public CDialogEx {
 
   int Channel() const { return channel_; }
   int CurrentTrack() const { return currentTrack_; }
-  OsziDocumentSource& Source() { return source_; }
+  OsziDialogSource& Source() { return *source_; }
   COnlineMessungGrafik& Picture() { return picture_; }
   CDatenspurDlg& Page() { return *page_; }
   void MarkModified();
@@ -82,7 +84,7 @@ class COnlineMessungDlg : public CDialogEx {
   void PaintPlot(QPainter& painter);
 
   const int channel_;
-  OsziDocumentSource source_;
+  const std::unique_ptr<OsziDialogSource> source_;
   COnlineMessungGrafik picture_;
   QImage cached_;  // the picture as last painted; null when stale
   CStaticGrafikInvalidate* plot_ = nullptr;

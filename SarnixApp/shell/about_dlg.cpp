@@ -99,8 +99,8 @@ QString DeviceText(CTalqModell& model, const std::array<int, 2>& chipTypes, cons
   const QString description = QString::fromStdString(CTalqModell::CleanDescription(adapter.Description));
   QString text = LabelledLine(ids::kUsbAdapter, description);
   text += LabelledLine(ids::kSerialNumber, QString::fromStdString(CommonSerial(serial))) + "\r\n";
-  text += LabelledLine(ids::kTaliqChip, ChipText(chipTypes[0]));
-  text += LabelledLine(ids::kMorvaChip, morvaOpen ? ChipText(chipTypes[1]) : QStringLiteral("-"));
+  text += LabelledLine(ids::kTaliqChip, ChannelChipText(0, chipTypes[0]));
+  text += LabelledLine(ids::kMorvaChip, morvaOpen ? ChannelChipText(kMorvaChannel, chipTypes[1]) : QStringLiteral("-"));
   if (morvaOpen && chipTypes[1] != chip::kChipUnknown) {
     text += CStringEx::Format("\r\n%s:\r\n", CStringEx(ids::kMorvaModule).Text().toUtf8().constData()).Text();
     text += MorvaFirmwareLines(model);

@@ -98,7 +98,7 @@ CDebugWinDlg::CDebugWinDlg(DebugTextModel& text, SettingsBlock& settings)
       settings_(settings),
       sarnixBox_(QStringLiteral("Sarnix")),
       programBox_(QStringLiteral("PC Program")) {
-  setWindowTitle(QStringLiteral("Sarnix - Debugfenster"));
+  setWindowTitle(QStringLiteral("Sarnix - Debug Window"));
   QFont paneFont(QStringLiteral("Courier"), 10);
   paneFont.setStyleHint(QFont::TypeWriter);  // any fixed-pitch font where Courier is missing
   programPane_.setFont(paneFont);

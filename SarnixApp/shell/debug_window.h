@@ -1,4 +1,4 @@
-// The debug window "Sarnix - Debugfenster": the texts of DebugTextModel in two side-by-side panes,
+// The debug window "Sarnix - Debug Window": the texts of DebugTextModel in two side-by-side panes,
 // "PC Program" on the left and "Sarnix" on the right, whose scrolling is coupled line by line.
 #pragma once
 

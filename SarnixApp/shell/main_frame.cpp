@@ -1,62 +1,39 @@
 #include "SarnixApp/shell/main_frame.h"
 
-#include <QActionGroup>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolButton>
 #include <QUrl>
 
+#include "SarnixApp/acquisition/oszi_document_source.h"
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/config/config_dlg.h"
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
-#include "SarnixApp/scope/online_messung_dlg.h"
 #include "SarnixApp/displays/vel_measurement2_dlg.h"
 #include "SarnixApp/export/export_dlg.h"
-#include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
+#include "SarnixApp/scope/online_messung_dlg.h"
 #include "SarnixApp/shell/about_dlg.h"
 #include "SarnixApp/shell/command_ids.h"
 #include "SarnixApp/shell/document_commands.h"
-#include "SarnixApp/shell/logo_picture.h"
+#include "SarnixApp/shell/frame_commands.h"
+#include "SarnixApp/shell/frame_status_bar.h"
 #include "SarnixApp/shell/output_win.h"
 #include "SarnixApp/shell/talq_app.h"
 #include "SarnixApp/shell/talq_dialog_bar.h"
 #include "SarnixApp/shell/talq_view.h"
-#include "SarnixApp/shell/theme.h"
 
 namespace {
-
-constexpr int kIndicatorSize = 14;
-constexpr int kDefaultMeasurement1Width = 301;
-constexpr int kDefaultMeasurement2Width = 385;
-
-struct ChipCommandEntry {
-  int id;
-  int channel;
-  quint8 command;
-  unsigned text;
-};
-
-constexpr std::array<ChipCommandEntry, 6> kChipCommands = {{
-    {cmd::kTaliqResetCount, 0, chip::kCmdResCnt, ids::kResetCountValue},
-    {cmd::kTaliqResetController, 0, chip::kCmdResCtl, ids::kResetController},
-    {cmd::kTaliqClearReference, 0, chip::kCmdClrZ, ids::kClearReferencePoint},
-    {cmd::kMorvaResetCount, 1, chip::kCmdResCnt, ids::kResetCountValue},
-    {cmd::kMorvaResetController, 1, chip::kCmdResCtl, ids::kResetController},
-    {cmd::kMorvaClearReference, 1, chip::kCmdClrZ, ids::kClearReferencePoint},
-}};
 
 struct MeasurementBarEntry {
   int id;
@@ -64,7 +41,7 @@ struct MeasurementBarEntry {
   const char* objectName;
 };
 
-// In the order of CMainFrame::MeasurementBar: channel 0 bars 1 and 2, then channel 1.
+// In the order of FrameDockLayout::Bar: channel 0 bars 1 and 2, then channel 1.
 constexpr std::array<MeasurementBarEntry, 4> kMeasurementBars = {{
     {cmd::kViewMeasurement1Taliq, ids::kMeasurement1Taliq, "Measurement1Taliq"},
     {cmd::kViewMeasurement2Taliq, ids::kMeasurement2Taliq, "Measurement2Taliq"},
@@ -72,25 +49,25 @@ constexpr std::array<MeasurementBarEntry, 4> kMeasurementBars = {{
     {cmd::kViewMeasurement2Morva, ids::kMeasurement2Morva, "Measurement2Morva"},
 }};
 
-QString DropDownItemText(unsigned id) { return StringTableText(id) + QStringLiteral("..."); }
-
 }  // namespace
 
 CMainFrame::CMainFrame(CTalqApp& app) : app_(app), showStates_(app.Settings()) {
   setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
   setAcceptDrops(true);
-  CreateCommands();
-  CreateToolBar();
+  commands_ = new FrameCommands(*this, app_);
+  QToolBar& toolBar = commands_->CreateToolBar();
+  addToolBar(Qt::TopToolBarArea, &toolBar);
   CreateDialogBar();
+  docks_ = std::make_unique<FrameDockLayout>(*this, toolBar, *dialogBarPanel_);
   CreateMeasurementBars();
   CreateOscilloscopes();
-  CreateMenus();  // after the bars, whose show commands the View menu holds
-  CreateStatusBar();
+  commands_->CreateMenus(*menuBar());  // after the bars, whose show commands the View menu holds
+  status_ = new FrameStatusBar(*statusBar());
   CreateDiscovery();
   CreateConfigDialog();
   CreateView();
   ConnectMessages();
-  LoadLayout();
+  docks_->Load(*CTalqApp::OpenProfile(), app_.LayoutSection());
   app_.Document()->SetTitleChangedHandler([this] { UpdateTitle(); });
   app_.Document()->SetRecordingFailedHandler(
       [this](const std::string& why) { OnRecordingFailed(QString::fromStdString(why)); });
@@ -111,182 +88,6 @@ CMainFrame::~CMainFrame() {
   }
 }
 
-QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& iconName) {
-  auto* action = new QAction(text, this);
-  if (!iconName.isEmpty()) action->setIcon(ProgramIcon(iconName));
-  const QString statusLine = StatusLineText(static_cast<unsigned>(id));
-  if (!statusLine.isEmpty()) action->setStatusTip(statusLine);
-  const QString toolTip = ToolTipText(static_cast<unsigned>(id));
-  if (!toolTip.isEmpty()) action->setToolTip(toolTip);
-  commands_[id] = action;
-  return action;
-}
-
-QAction* CMainFrame::Command(int id) const {
-  const auto found = commands_.find(id);
-  return found == commands_.end() ? nullptr : found->second;
-}
-
-void CMainFrame::CreateCommands() {
-  DocumentCommands& documents = *app_.Documents();
-  connect(AddCommand(cmd::kFileNew, QStringLiteral("&New"), QStringLiteral("new")), &QAction::triggered, this,
-          [&documents] { documents.OnFileNew(); });
-  connect(AddCommand(cmd::kFileOpen, QStringLiteral("&Open..."), QStringLiteral("open")), &QAction::triggered, this,
-          [&documents] { documents.OnFileOpen(); });
-  connect(AddCommand(cmd::kFileSave, QStringLiteral("&Save"), QStringLiteral("save")), &QAction::triggered, this,
-          [&documents] { documents.OnFileSave(); });
-  connect(AddCommand(cmd::kFileSaveAs, QStringLiteral("S&ave As...")), &QAction::triggered, this,
-          [&documents] { documents.OnFileSaveAs(); });
-  connect(AddCommand(cmd::kAppExit, QStringLiteral("&Exit")), &QAction::triggered, this, &QWidget::close);
-  Command(cmd::kFileNew)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-  Command(cmd::kFileOpen)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  Command(cmd::kFileSave)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-
-  QAction* menuBarShown = AddCommand(cmd::kViewMenuBar, QStringLiteral("&Menubar"));
-  menuBarShown->setCheckable(true);
-  menuBarShown->setChecked(true);
-  menuBarShown->setEnabled(false);
-  connect(AddCommand(cmd::kViewResetLayout, QStringLiteral("Reset Window Layout")), &QAction::triggered, this,
-          &CMainFrame::ResetWindowLayout);
-
-  connect(AddCommand(cmd::kChooseAdapter, QStringLiteral("Choose a USB adapter...")), &QAction::triggered, this,
-          [this] { discovery_->ShowDialog(); });
-  for (const ChipCommandEntry& entry : kChipCommands) {
-    connect(AddCommand(entry.id, StringTableText(entry.text)), &QAction::triggered, this,
-            [this, entry] { OnChipCommand(entry.channel, entry.command); });
-  }
-
-  for (int channel : {0, 1}) {
-    QAction* show = AddCommand(channel == 0 ? cmd::kOscilloscopeTaliq : cmd::kOscilloscopeMorva,
-                               channel == 0 ? QStringLiteral("Taliq...") : QStringLiteral("Morva Module..."));
-    show->setCheckable(true);
-    connect(show, &QAction::triggered, this, [this, channel] { ShowOscilloscope(channel); });
-  }
-  connect(AddCommand(cmd::kExportTaliq, QStringLiteral("Taliq...")), &QAction::triggered, this,
-          [this] { ShowExportDialog(0); });
-  connect(AddCommand(cmd::kExportMorva, QStringLiteral("Morva Module...")), &QAction::triggered, this,
-          [this] { ShowExportDialog(1); });
-  QAction* configuration =
-      AddCommand(cmd::kConfiguration, QStringLiteral("Configuration..."), QStringLiteral("configuration"));
-  configuration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  configuration->setCheckable(true);
-  connect(configuration, &QAction::triggered, this, &CMainFrame::ShowConfiguration);
-
-  for (int level = 0; level < cmd::kDebugLevelCount; ++level) {
-    AddCommand(cmd::kDebugLevelFirst + level, QString::number(level));
-  }
-  QAction* openDebugWindow = AddCommand(cmd::kOpenDebugWindow, QStringLiteral("&Open Debugging Window"));
-  openDebugWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
-  connect(openDebugWindow, &QAction::triggered, this, [this] {
-    if (COutputWin* output = app_.OutputWin()) output->Show(kShowNormal);
-  });
-
-  connect(AddCommand(cmd::kAppAbout, QStringLiteral("&About Sarnix..."), QStringLiteral("about")), &QAction::triggered,
-          this, &CMainFrame::ShowAboutBox);
-
-  // The maker-mode key works in every window of the program.
-  QAction* makerMode = AddCommand(cmd::kMakerMode, QStringLiteral("Maker mode"));
-  makerMode->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
-  makerMode->setShortcutContext(Qt::ApplicationShortcut);
-  connect(makerMode, &QAction::triggered, this, &CMainFrame::ToggleMakerMode);
-  addAction(makerMode);
-}
-
-void CMainFrame::CreateMenus() {
-  fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
-  for (int id : {cmd::kFileNew, cmd::kFileOpen, cmd::kFileSave, cmd::kFileSaveAs}) fileMenu_->addAction(Command(id));
-  fileMenu_->addSeparator();
-  recentFilesEnd_ = fileMenu_->addSeparator();
-  fileMenu_->addAction(Command(cmd::kAppExit));
-  connect(fileMenu_, &QMenu::aboutToShow, this, [this] { FillRecentFiles(*fileMenu_); });
-
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  for (int id : {cmd::kViewMenuBar, cmd::kViewToolBar, cmd::kViewDialogBar}) view->addAction(Command(id));
-  QMenu* dialogs = view->addMenu(QStringLiteral("Dialogs"));
-  for (int id : {cmd::kViewMeasurement1Taliq, cmd::kViewMeasurement2Taliq, cmd::kViewMeasurement1Morva,
-                 cmd::kViewMeasurement2Morva}) {
-    dialogs->addAction(Command(id));
-  }
-  view->addSeparator();
-  view->addAction(Command(cmd::kViewResetLayout));
-  AddThemeChoices(*view->addMenu(QStringLiteral("Display")));
-
-  QMenu* communication = menuBar()->addMenu(QStringLiteral("Communication"));
-  communication->addAction(Command(cmd::kChooseAdapter));
-  communication->addSeparator();
-  QMenu* taliq = communication->addMenu(QStringLiteral("Taliq - Commands"));
-  QMenu* morva = communication->addMenu(QStringLiteral("Morva Module - Commands"));
-  for (const ChipCommandEntry& entry : kChipCommands) {
-    (entry.channel == 0 ? taliq : morva)->addAction(Command(entry.id));
-  }
-  connect(communication, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-
-  QMenu* extras = menuBar()->addMenu(QStringLiteral("Extras"));
-  QMenu* oscilloscope = extras->addMenu(ProgramIcon(QStringLiteral("oscilloscope")), QStringLiteral("Oscilloscope"));
-  oscilloscope->addAction(Command(cmd::kOscilloscopeTaliq));
-  oscilloscope->addAction(Command(cmd::kOscilloscopeMorva));
-  QMenu* exportMenu = extras->addMenu(ProgramIcon(QStringLiteral("export")), QStringLiteral("Export..."));
-  exportMenu->addAction(Command(cmd::kExportTaliq));
-  exportMenu->addAction(Command(cmd::kExportMorva));
-  extras->addSeparator();
-  extras->addAction(Command(cmd::kConfiguration));
-
-  debugMenu_ = menuBar()->addMenu(QStringLiteral("Debug"));
-  QMenu* levels = debugMenu_->addMenu(QStringLiteral("Debug Level"));
-  for (int level = 0; level < cmd::kDebugLevelCount; ++level) levels->addAction(Command(cmd::kDebugLevelFirst + level));
-  debugMenu_->addAction(Command(cmd::kOpenDebugWindow));
-  connect(debugMenu_, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-  debugMenu_->menuAction()->setVisible(app_.MakerMode());
-
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->addAction(Command(cmd::kAppAbout));
-}
-
-void CMainFrame::CreateToolBar() {
-  toolBar_ = new QToolBar(StringTableText(ids::kToolbar), this);
-  toolBar_->setObjectName(QStringLiteral("toolBar"));
-  toolBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-  toolBar_->setIconSize(QSize(32, 32));
-  for (int id : {cmd::kFileNew, cmd::kFileOpen, cmd::kFileSave}) toolBar_->addAction(Command(id));
-  toolBar_->addSeparator();
-
-  const auto addDropDown = [this](int id, const QString& icon, std::array<std::pair<int, unsigned>, 2> items) {
-    auto* menu = new QMenu(this);
-    for (const auto& [itemId, text] : items) {
-      QAction* item = menu->addAction(DropDownItemText(text));
-      connect(item, &QAction::triggered, Command(itemId), &QAction::trigger);
-    }
-    auto* button = new QToolButton(toolBar_);
-    button->setObjectName(QStringLiteral("dropDown%1").arg(id));
-    button->setIcon(ProgramIcon(icon));
-    button->setToolTip(ToolTipText(static_cast<unsigned>(id)));
-    button->setStatusTip(StatusLineText(static_cast<unsigned>(id)));
-    button->setMenu(menu);
-    button->setPopupMode(QToolButton::InstantPopup);
-    toolBar_->addWidget(button);
-  };
-  addDropDown(cmd::kToolOscilloscope, QStringLiteral("oscilloscope"),
-              {{{cmd::kOscilloscopeTaliq, ids::kTaliq}, {cmd::kOscilloscopeMorva, ids::kMorvaModule}}});
-  addDropDown(cmd::kToolExport, QStringLiteral("export"),
-              {{{cmd::kExportTaliq, ids::kTaliq}, {cmd::kExportMorva, ids::kMorvaModule}}});
-  toolBar_->addAction(Command(cmd::kConfiguration));
-  toolBar_->addSeparator();
-  toolBar_->addAction(Command(cmd::kAppAbout));
-
-  logoAction_ = toolBar_->addWidget(new CLogoPicture(*toolBar_));
-  const auto followToolBar = [this] {
-    logoAction_->setVisible(!toolBar_->isFloating() && toolBar_->orientation() == Qt::Horizontal);
-  };
-  connect(toolBar_, &QToolBar::topLevelChanged, this, followToolBar);
-  connect(toolBar_, &QToolBar::orientationChanged, this, followToolBar);
-  addToolBar(Qt::TopToolBarArea, toolBar_);
-
-  QAction* shown = toolBar_->toggleViewAction();
-  shown->setText(QStringLiteral("&Toolbar"));
-  shown->setStatusTip(StatusLineText(cmd::kViewToolBar));
-  commands_[cmd::kViewToolBar] = shown;
-}
-
 void CMainFrame::CreateDialogBar() {
   dialogBarPanel_ = new QToolBar(StringTableText(ids::kDialogBar), this);
   dialogBarPanel_->setObjectName(QStringLiteral("dialogBar"));
@@ -298,15 +99,13 @@ void CMainFrame::CreateDialogBar() {
   connect(dialogBar_, &CTalqDialogBar::DeviceStatusChanged, this, [this] {
     if (MessageTarget* document = app_.Document()->GetMessageWindow()) document->Post(msg::kDeviceStatusChanged);
   });
-  connect(dialogBar_, &CTalqDialogBar::ChipCommand, this, &CMainFrame::OnChipCommand);
+  connect(dialogBar_, &CTalqDialogBar::ChipCommand, this, &CMainFrame::SendChipCommand);
   connect(dialogBar_, &CTalqDialogBar::MeasuringStopped, this, &CMainFrame::OnRecordingFailed);
   dialogBar_->SetNewRecordingQuestion([this] { return ConfirmNewRecording(); });
 
   QAction* shown = dialogBarPanel_->toggleViewAction();
   shown->setText(QStringLiteral("Dialog Bar"));
-  shown->setStatusTip(StatusLineText(cmd::kViewDialogBar));
-  shown->setToolTip(ToolTipText(cmd::kViewDialogBar));
-  commands_[cmd::kViewDialogBar] = shown;
+  commands_->AddBarCommand(cmd::kViewDialogBar, *shown);
 }
 
 void CMainFrame::CreateMeasurementBars() {
@@ -317,24 +116,20 @@ void CMainFrame::CreateMeasurementBars() {
   for (std::size_t index = 0; index < kMeasurementBars.size(); ++index) {
     const MeasurementBarEntry& entry = kMeasurementBars[index];
     const int channel = static_cast<int>(index / 2);
-    auto* bar = new QDockWidget(StringTableText(entry.title), this);
-    bar->setObjectName(QString::fromLatin1(entry.objectName));
-    bar->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                     QDockWidget::DockWidgetFloatable);
     CDialogEx* dialog = nullptr;
     if (index % 2 == 0) {
-      measurement1_[channel] = new CVelMeasurement1Dlg(sources, bar);
+      measurement1_[channel] = new CVelMeasurement1Dlg(sources);
       measurement1_[channel]->SetChannel(channel);
       dialog = measurement1_[channel];
     } else {
-      measurement2_[channel] = new CVelMeasurement2Dlg(sources, bar);
+      measurement2_[channel] = new CVelMeasurement2Dlg(sources);
       measurement2_[channel]->SetChannel(channel);
       dialog = measurement2_[channel];
     }
-    bar->setWidget(dialog);
+    QDockWidget& bar =
+        docks_->AddMeasurementBar(StringTableText(entry.title), QString::fromLatin1(entry.objectName), *dialog);
     document.AddDialog(dialog);
-    measurementBars_[index] = bar;
-    commands_[entry.id] = bar->toggleViewAction();
+    commands_->AddBarCommand(entry.id, *bar.toggleViewAction());
   }
 }
 
@@ -348,7 +143,8 @@ void CMainFrame::CreateOscilloscopes() {
                         [this](int open) { return app_.Model().IsDeviceOpen(open); },
                         [this] { return app_.MakerMode(); },
                         [this] { return app_.Settings().MaxSampleCount; }};
-    auto dialog = std::make_unique<COnlineMessungDlg>(channel, std::move(context));
+    auto dialog =
+        std::make_unique<COnlineMessungDlg>(channel, std::make_unique<OsziDocumentSource>(channel, std::move(context)));
     dialog->setObjectName(channel == 0 ? QStringLiteral("OscilloscopeTaliq") : QStringLiteral("OscilloscopeMorva"));
     auto profile = CTalqApp::OpenProfile();
     dialog->restoreGeometry(profile->value(OscilloscopePlacementKey(channel)).toByteArray());
@@ -452,32 +248,6 @@ void CMainFrame::OpenDialog(const OpenableDialog& dialog) {
   if (dialog.Page) configDlg_->ShowPage(*dialog.Page);
 }
 
-void CMainFrame::AddThemeChoices(QMenu& display) {
-  auto* themes = new QActionGroup(this);
-  for (const auto& [theme, text] :
-       {std::pair{Theme::System, "System"}, std::pair{Theme::Light, "Light"}, std::pair{Theme::Dark, "Dark"}}) {
-    QAction* choice = display.addAction(QString::fromLatin1(text));
-    choice->setCheckable(true);
-    choice->setChecked(CurrentTheme() == theme);
-    choice->setObjectName(QStringLiteral("theme_") + ThemeName(theme));
-    themes->addAction(choice);
-    connect(choice, &QAction::triggered, this, [theme] { ApplyTheme(theme); });
-  }
-}
-
-void CMainFrame::CreateStatusBar() {
-  QStatusBar* bar = statusBar();
-  deviceText_ = new QLabel(StringTableText(ids::kNoDevice), bar);
-  deviceText_->setObjectName(QStringLiteral("deviceText"));
-  deviceText_->setMinimumWidth(
-      deviceText_->fontMetrics().horizontalAdvance(StringTableText(ids::kStatusAfterThemeSwitch)) + 8);
-  indicatorLabel_ = new QLabel(bar);
-  indicatorLabel_->setFixedSize(kIndicatorSize + 4, kIndicatorSize + 2);
-  indicatorLabel_->setAlignment(Qt::AlignCenter);
-  bar->addPermanentWidget(deviceText_);
-  bar->addPermanentWidget(indicatorLabel_);
-}
-
 void CMainFrame::CreateDiscovery() {
   AdapterDiscovery::Hooks hooks;
   hooks.showStatus = [this](const QString& text) { SendShowStatus(text); };
@@ -505,24 +275,13 @@ void CMainFrame::CreateView() {
 void CMainFrame::ConnectMessages() {
   // The status text is sent, never posted, so the pointer stays valid while it is copied.
   messages_.On(msg::kShowStatus, [this](std::uintptr_t text, std::intptr_t) {
-    deviceText_->setText(*reinterpret_cast<const QString*>(text));
+    status_->SetDeviceText(*reinterpret_cast<const QString*>(text));
   });
-  messages_.On(msg::kShowIndicator, [this](std::uintptr_t icon, std::intptr_t) {
-    indicator_ = static_cast<int>(icon);
-    indicatorLabel_->setPixmap(IndicatorPixmap(indicator_));
-  });
+  messages_.On(msg::kShowIndicator,
+               [this](std::uintptr_t icon, std::intptr_t) { status_->SetIndicator(static_cast<int>(icon)); });
   messages_.On(msg::kCloseAboutDlg, [this](std::uintptr_t, std::intptr_t) {
     if (aboutBox_) aboutBox_->reject();
   });
-}
-
-const QPixmap& CMainFrame::IndicatorPixmap(int indicator) {
-  if (indicator < 0 || indicator >= static_cast<int>(indicatorPixmaps_.size())) indicator = 0;
-  QPixmap& pixmap = indicatorPixmaps_[static_cast<std::size_t>(indicator)];
-  if (pixmap.isNull() && indicator != 0) {
-    pixmap = ProgramIcon(QStringLiteral("indicator_%1").arg(indicator)).pixmap(kIndicatorSize, kIndicatorSize);
-  }
-  return pixmap;
 }
 
 void CMainFrame::SendShowStatus(const QString& text) {
@@ -533,52 +292,33 @@ void CMainFrame::SendToDocument(std::string_view message) {
   if (MessageTarget* document = app_.Document()->GetMessageWindow()) document->Send(message);
 }
 
-void CMainFrame::OnChipCommand(int channel, quint8 command) {
-  app_.Model().WriteRegister8(channel, chip::reg::kCmd, command);  // a failed command changes nothing
+void CMainFrame::SendChipCommand(int channel, quint8 command) {
+  app_.Model().WriteRegister8(channel, chip::reg::kCmd, command);
 }
 
-void CMainFrame::UpdateCommandUI() {
-  CTalqModell& model = app_.Model();
-  const AcquisitionState& state = app_.State();
-  for (const ChipCommandEntry& entry : kChipCommands) {
-    Command(entry.id)->setEnabled(model.IsDeviceOpen(entry.channel) && state.ChipType[entry.channel] != 0);
-  }
-  for (int level = 0; level < cmd::kDebugLevelCount; ++level) {
-    Command(cmd::kDebugLevelFirst + level)->setEnabled(model.IsDeviceOpen(0));
-  }
+void CMainFrame::ChooseAdapter() { discovery_->ShowDialog(); }
+
+void CMainFrame::ShowDebugWindow() {
+  if (COutputWin* output = app_.OutputWin()) output->Show(kShowNormal);
 }
 
-bool CMainFrame::DebugMenuShown() const { return debugMenu_->menuAction()->isVisible(); }
+void CMainFrame::UpdateCommandUI() { commands_->UpdateEnabling(); }
 
-void CMainFrame::FillRecentFiles(QMenu& fileMenu) {
-  const QList<QAction*> actions = fileMenu.actions();
-  const qsizetype end = actions.indexOf(recentFilesEnd_);
-  // The recent files sit between the separator after "Save As..." and recentFilesEnd_.
-  for (qsizetype index = actions.indexOf(Command(cmd::kFileSaveAs)) + 2; index < end; ++index) {
-    fileMenu.removeAction(actions[index]);
-    delete actions[index];
-  }
-  const QStringList& entries = app_.RecentFiles().Entries();
-  if (entries.isEmpty()) {
-    auto* none = new QAction(QStringLiteral("Recent File"), &fileMenu);
-    none->setEnabled(false);
-    fileMenu.insertAction(recentFilesEnd_, none);
-    return;
-  }
-  for (int index = 0; index < entries.size(); ++index) {
-    auto* entry =
-        new QAction(QStringLiteral("&%1 %2").arg(index + 1).arg(QDir::toNativeSeparators(entries[index])), &fileMenu);
-    entry->setStatusTip(QStringLiteral("Opens this document."));
-    connect(entry, &QAction::triggered, this, [this, index] { app_.Documents()->OnOpenRecentFile(index); });
-    fileMenu.insertAction(recentFilesEnd_, entry);
-  }
-}
+QAction* CMainFrame::Command(int id) const { return commands_->Command(id); }
+
+QMenu* CMainFrame::DebugMenu() const { return commands_->DebugMenu(); }
+
+bool CMainFrame::DebugMenuShown() const { return DebugMenu()->menuAction()->isVisible(); }
+
+QString CMainFrame::DeviceText() const { return status_->DeviceText(); }
+
+int CMainFrame::Indicator() const { return status_->Indicator(); }
 
 void CMainFrame::ToggleMakerMode() {
   const bool on = !app_.MakerMode();
   app_.SetMakerMode(on);
   if (COutputWin* output = app_.OutputWin()) output->Show(on ? kShowNormal : kShowHide);
-  debugMenu_->menuAction()->setVisible(on);
+  commands_->ShowDebugMenu(on);
   UpdateTitle();
   CTalqDoc& document = *app_.Document();
   document.UpdateAllDialogs(nullptr, kHintMakerMode);
@@ -596,46 +336,7 @@ void CMainFrame::UpdateTitle() {
   setWindowTitle(title);
 }
 
-void CMainFrame::ResetWindowLayout() {
-  for (QToolBar* bar : {toolBar_, dialogBarPanel_}) removeToolBar(bar);
-  addToolBar(Qt::TopToolBarArea, toolBar_);
-  addToolBarBreak(Qt::TopToolBarArea);
-  addToolBar(Qt::TopToolBarArea, dialogBarPanel_);
-  toolBar_->show();
-  dialogBarPanel_->show();
-
-  for (QDockWidget* bar : measurementBars_) {
-    removeDockWidget(bar);
-    bar->setFloating(false);
-  }
-  QDockWidget& taliq1 = MeasurementBar(0, 1);
-  QDockWidget& taliq2 = MeasurementBar(0, 2);
-  addDockWidget(Qt::LeftDockWidgetArea, &taliq1);
-  splitDockWidget(&taliq1, &taliq2, Qt::Horizontal);
-  splitDockWidget(&taliq1, &MeasurementBar(1, 1), Qt::Vertical);
-  splitDockWidget(&taliq2, &MeasurementBar(1, 2), Qt::Vertical);
-  for (QDockWidget* bar : measurementBars_) bar->show();
-  resizeDocks({&taliq1, &taliq2}, {kDefaultMeasurement1Width, kDefaultMeasurement2Width}, Qt::Horizontal);
-}
-
-void CMainFrame::LoadLayout() {
-  auto profile = CTalqApp::OpenProfile();
-  profile->beginGroup(app_.LayoutSection());
-  const QByteArray state = profile->value(QStringLiteral("WindowState")).toByteArray();
-  const QByteArray geometry = profile->value(QStringLiteral("WindowGeometry")).toByteArray();
-  profile->endGroup();
-  if (!state.isEmpty() && restoreGeometry(geometry) && restoreState(state)) return;
-  resize(kDefaultWidth, kDefaultHeight);
-  ResetWindowLayout();
-}
-
-void CMainFrame::SaveLayout() {
-  auto profile = CTalqApp::OpenProfile();
-  profile->beginGroup(app_.LayoutSection());
-  profile->setValue(QStringLiteral("WindowState"), saveState());
-  profile->setValue(QStringLiteral("WindowGeometry"), saveGeometry());
-  profile->endGroup();
-}
+void CMainFrame::ResetWindowLayout() { docks_->Reset(); }
 
 void CMainFrame::OnDocumentReplaced() {
   CTalqDoc& document = *app_.Document();
@@ -671,7 +372,7 @@ CExportDlg* CMainFrame::ShowExportDialog(int channel) {
 
 void CMainFrame::OnRecordingFailed(const QString& why) {
   const QString text = why + QStringLiteral(" Measuring stopped.");
-  statusBar()->showMessage(text);
+  status_->ShowMessage(text);
   DebugPrint("%s\r\n", qPrintable(text));
   ShowError(text);
 }
@@ -739,7 +440,7 @@ void CMainFrame::OnDestroy() {
   destroyed_ = true;
   WriteDeviceSerialNo(*CTalqApp::OpenProfile(), discovery_->PreferredSerial());
   discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
-  SaveLayout();
+  docks_->Save(*CTalqApp::OpenProfile(), app_.LayoutSection());
   showStates_.Store();
   SaveDialogPlacements();
 }

@@ -1,23 +1,22 @@
-// The main window: menu bar, tool bar with the logo, the dialog bar, the four dockable measurement
-// bars, the status bar with the device text and the connection indicator, and the view in the
-// middle. It owns the adapter discovery with its selection dialog and the configuration dialog,
-// opens the about box and the export dialogs, switches the maker mode and keeps the window layout
-// and the dialogs' show states in the profile.
+// The main window: the commands with their menus and tool bar (FrameCommands), the dialog bar,
+// the four dockable measurement bars and their arrangement (FrameDockLayout), the status bar
+// (FrameStatusBar) and the view in the middle. It owns the adapter discovery with its selection
+// dialog, the oscilloscopes and the configuration dialog, opens the about box and the export
+// dialogs, switches the maker mode and keeps the dialogs' places and show states in the profile.
 #pragma once
 
-#include <QLabel>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QPointer>
 
 #include <array>
-#include <map>
 #include <memory>
+#include <string_view>
 
 #include "SarnixApp/device/adapter_discovery.h"
 #include "SarnixApp/device/device_select_dlg.h"
 #include "SarnixApp/platform/window_messages.h"
 #include "SarnixApp/shell/dialog_show_states.h"
+#include "SarnixApp/shell/frame_dock_layout.h"
 #include "SarnixApp/shell/openable_dialogs.h"
 
 class CAboutDlg;
@@ -29,6 +28,8 @@ class CTalqDialogBar;
 class CTalqView;
 class CVelMeasurement1Dlg;
 class CVelMeasurement2Dlg;
+class FrameCommands;
+class FrameStatusBar;
 class QDockWidget;
 class QMenu;
 class QToolBar;
@@ -38,8 +39,6 @@ class CMainFrame : public QMainWindow {
 
  public:
   static constexpr const char* kMakerModeSuffix = " - *** KELVOR-Mode active ***";
-  static constexpr int kDefaultWidth = 690;
-  static constexpr int kDefaultHeight = 780;
 
   // Builds the whole window; the layout comes from the profile, or the default one.
   explicit CMainFrame(CTalqApp& app);
@@ -50,27 +49,36 @@ class CMainFrame : public QMainWindow {
   // Before the window goes: remembers the adapter, closes it and saves the layout.
   void OnDestroy();
 
+  // The commands' actions.
   void ToggleMakerMode();
   // Opens the modal export dialog of the channel without waiting for it to close; measuring pauses
   // while it is open.
   CExportDlg* ShowExportDialog(int channel);
+  void ShowOscilloscope(int channel);
+  void ShowConfiguration();
+  void ShowAboutBox();
+  void ShowDebugWindow();
+  void ChooseAdapter();
   void ResetWindowLayout();
-  // The enabled and checked states of the commands, from the device and the bars.
+  // A failed command changes nothing.
+  void SendChipCommand(int channel, quint8 command);
+
+  // The enabled states of the commands, from the device.
   void UpdateCommandUI();
   void UpdateTitle();
 
   // The frame's registered messages (show status, show indicator, close the about box).
   MessageTarget& Messages() { return messages_; }
   QAction* Command(int id) const;
-  QMenu* DebugMenu() const { return debugMenu_; }
+  QMenu* DebugMenu() const;
   bool DebugMenuShown() const;
-  QString DeviceText() const { return deviceText_->text(); }
-  int Indicator() const { return indicator_; }
+  QString DeviceText() const;
+  int Indicator() const;
   CTalqView& View() { return *view_; }
   CTalqDialogBar& DialogBar() { return *dialogBar_; }
   AdapterDiscovery& Discovery() { return *discovery_; }
   CDeviceSelectDlg& DeviceSelectDialog() { return *deviceSelectDlg_; }
-  QDockWidget& MeasurementBar(int channel, int number) { return *measurementBars_.at(channel * 2 + number - 1); }
+  QDockWidget& MeasurementBar(int channel, int number) { return docks_->Bar(channel, number); }
   CVelMeasurement1Dlg& Measurement1(int channel) { return *measurement1_.at(channel); }
   CVelMeasurement2Dlg& Measurement2(int channel) { return *measurement2_.at(channel); }
   COnlineMessungDlg& Oscilloscope(int channel) { return *oscilloscopes_.at(channel); }
@@ -93,32 +101,18 @@ class CMainFrame : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  QAction* AddCommand(int id, const QString& text, const QString& iconName = {});
-  void CreateCommands();
-  void CreateMenus();
-  void AddThemeChoices(QMenu& display);
-  void CreateToolBar();
   void CreateDialogBar();
   void CreateMeasurementBars();
   void CreateOscilloscopes();
-  void ShowOscilloscope(int channel);
   void CreateConfigDialog();
-  void ShowConfiguration();
   // The oscilloscopes' and the configuration dialog's places on the screen, kept in the profile
   // for the next start.
   void SaveDialogPlacements();
   QString OscilloscopePlacementKey(int channel) const;
   QString ConfigPlacementKey() const;
-  void CreateStatusBar();
   void CreateDiscovery();
   void CreateView();
   void ConnectMessages();
-  // The connection indicator's picture 1 … 3 (none for 0), made once: the indicator steps every second.
-  const QPixmap& IndicatorPixmap(int indicator);
-  void LoadLayout();
-  void SaveLayout();
-  void FillRecentFiles(QMenu& fileMenu);
-  void ShowAboutBox();
   // A message box that does not wait; standard error in an unattended run.
   void ShowError(const QString& text);
   // Measuring stopped because the recording failed or the chip went away: status bar, debug
@@ -129,31 +123,22 @@ class CMainFrame : public QMainWindow {
   void OnSampleReadChanged(int channel, const QString& failure);
   // Before a new interval empties stream files that hold records: the streaming page's question.
   bool ConfirmNewRecording();
-  void OnChipCommand(int channel, quint8 command);
   // The device pane's text goes through the frame's show-status message, as from other windows.
   void SendShowStatus(const QString& text);
   void SendToDocument(std::string_view message);
 
   CTalqApp& app_;
   MessageTarget messages_;
-  std::map<int, QAction*> commands_;
-  QMenu* fileMenu_ = nullptr;
-  QAction* recentFilesEnd_ = nullptr;  // the separator after the recent files
-  QMenu* debugMenu_ = nullptr;
-  QToolBar* toolBar_ = nullptr;
-  QAction* logoAction_ = nullptr;
+  FrameCommands* commands_ = nullptr;
   QToolBar* dialogBarPanel_ = nullptr;
   CTalqDialogBar* dialogBar_ = nullptr;
-  std::array<QDockWidget*, 4> measurementBars_{};  // channel 0: 1, 2; channel 1: 1, 2
+  std::unique_ptr<FrameDockLayout> docks_;
   std::array<CVelMeasurement1Dlg*, 2> measurement1_{};
   std::array<CVelMeasurement2Dlg*, 2> measurement2_{};
   std::array<std::unique_ptr<COnlineMessungDlg>, 2> oscilloscopes_;  // top-level windows of their own
   std::array<QPointer<CExportDlg>, 2> exportDialogs_;                // while open; they delete themselves
   std::unique_ptr<CConfigDlg> configDlg_;                             // a top-level window of its own
-  QLabel* deviceText_ = nullptr;
-  QLabel* indicatorLabel_ = nullptr;
-  int indicator_ = 0;
-  std::array<QPixmap, 4> indicatorPixmaps_;  // by indicator; 0 stays null, the others until first shown
+  FrameStatusBar* status_ = nullptr;
   std::unique_ptr<AdapterDiscovery> discovery_;
   std::unique_ptr<CDeviceSelectDlg> deviceSelectDlg_;
   CTalqView* view_ = nullptr;

@@ -120,7 +120,7 @@ QWidget* CTalqDialogBar::CreateMeasurementGroup() {
   layout->addSpacing(4);
   layout->addWidget(startStop_);
 
-  // A new interval starts a new recording: it is taken once the entry is finished, not at each digit.
+  // A new interval restarts the recording: it is taken once its entry is finished, not per digit.
   connect(interval_, &QLineEdit::editingFinished, this, &CTalqDialogBar::OnIntervalChanged);
   connect(startStop_, &QPushButton::clicked, this, &CTalqDialogBar::ToggleMeasurement);
   return group;

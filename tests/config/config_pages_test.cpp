@@ -5,6 +5,7 @@
 
 #include <QSettings>
 
+#include "SarnixApp/config/automatic_clock.h"
 #include "SarnixApp/config/config_dlg.h"
 #include "SarnixApp/config/software_page.h"
 #include "SarnixApp/config/streaming_page.h"
@@ -35,7 +36,8 @@ TEST_F(ConfigPagesTest, SoftwareSettingsEditedInThePageSurviveTheProfile) {
   Start();
   bool reopened = false;
   context_->reopenAdapter = [&] { reopened = true; };
-  CConfigPageSWParamDlg page(*context_, {channels_[0].get(), channels_[1].get()});
+  CAutomaticClock clock(*context_, {channels_[0].get(), channels_[1].get()});
+  CConfigPageSWParamDlg page(*context_, clock);
   page.show();
   page.Automatic().click();
   ASSERT_EQ(settings_.SPI_ClockDivisor_Auto, 0);
@@ -80,7 +82,7 @@ TEST_F(ConfigPagesTest, SoftwareSettingsEditedInThePageSurviveTheProfile) {
 
   settings_ = read;
   settings_.DisplayResolution = 8;
-  CConfigPageSWParamDlg again(*context_, {channels_[0].get(), channels_[1].get()});
+  CConfigPageSWParamDlg again(*context_, clock);
   EXPECT_EQ(again.Divisor().GetValue(), 7u);
   EXPECT_FALSE(again.Automatic().isChecked());
   EXPECT_EQ(again.Address().currentIndex(), 12);
@@ -96,7 +98,8 @@ TEST_F(ConfigPagesTest, ShowingAllMessagesAgainForgetsTheSuppressedQuestions) {
     profile.setValue(QStringLiteral("DoNotAskAgainMessageBox/DNAAMessageBoxReadConfigData"), 1);
   }
   settings_.SensorReadAuto = 1;
-  CConfigPageSWParamDlg page(*context_, {channels_[0].get(), channels_[1].get()});
+  CAutomaticClock clock(*context_, {channels_[0].get(), channels_[1].get()});
+  CConfigPageSWParamDlg page(*context_, clock);
   ASSERT_TRUE(page.ShowMessagesAgain().isEnabled());
   page.ShowMessagesAgain().click();
   EXPECT_EQ(settings_.SensorReadAuto, 0);
@@ -111,7 +114,8 @@ TEST_F(ConfigPagesTest, TheClockStaysWhileMeasuringOrWhileAChipIsBusy) {
   int reopened = 0;
   context_->reopenAdapter = [&] { ++reopened; };
   settings_.SPI_ClockDivisor_Auto = 0;
-  CConfigPageSWParamDlg page(*context_, {channels_[0].get(), channels_[1].get()});
+  CAutomaticClock clock(*context_, {channels_[0].get(), channels_[1].get()});
+  CConfigPageSWParamDlg page(*context_, clock);
   state_.MeasurementActive = 1;
   page.UpdateFromDocument();
   EXPECT_FALSE(page.Divisor().isEnabled());
@@ -205,6 +209,30 @@ TEST_F(ConfigPagesTest, ADialogClosedDuringAReadWaitsForItAndLeavesTheDocumentAl
   RunUntil([] { return false; }, 300);  // a result posted late would arrive here
   EXPECT_TRUE(document_->Data() == before);
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ConfigPagesTest, TheAutomaticClockSearchRunsWhetherTheDialogWasShownOrNot) {
+  Start();
+  int reopened = 0;
+  context_->reopenAdapter = [&] { ++reopened; };
+  settings_.SPI_ClockDivisor_Auto = 1;
+  settings_.SPI_ClockDivisor = 2;
+  ASSERT_EQ(model_->CloseDevices(), d2xx::kOk);  // as at the start: the dialog comes before the adapter
+  state_.ChipType[0] = 0;
+  CConfigDlg dialog(*context_);
+  ASSERT_EQ(model_->OpenDevice("SX240001A"), d2xx::kOk);  // a chip that does not answer at the fastest clock
+  dialog.OnDocUpdate(nullptr, kHintDeviceStatus, nullptr);
+  ASSERT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(dialog.Clock().Searching());
+  dialog.Clock().SearchStep();
+  EXPECT_EQ(settings_.SPI_ClockDivisor, 3);
+  EXPECT_EQ(reopened, 1) << "the adapter takes the slower clock";
+
+  state_.ChipType[0] = chip::kChipKvTaliq;
+  dialog.OnDocUpdate(nullptr, kHintDeviceStatus, nullptr);
+  dialog.Clock().SearchStep();
+  EXPECT_FALSE(dialog.Clock().Searching()) << "the chip answered";
+  EXPECT_EQ(settings_.SPI_ClockDivisor, 3);
 }
 
 TEST_F(ConfigPagesTest, AHiddenDialogShowsTheStateOfTheMomentItOpens) {

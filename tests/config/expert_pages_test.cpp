@@ -69,10 +69,14 @@ TEST_F(ExpertPagesTest, AFieldEditShowsInItsWordAndOnTheChip) {
   EXPECT_TRUE(page.PhaseText().text().contains(QStringLiteral("2.75")) ||
               page.PhaseText().text().contains(QStringLiteral("2,75")));
   CEditReplaceInt& phase = Number(page, "PHASE");
+  page.show();
+  QApplication::setActiveWindow(&page);
   phase.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return phase.hasFocus(); }));
   phase.selectAll();
   QTest::keyClicks(&phase, QStringLiteral("25"));
-  EXPECT_EQ(phase.GetValue(), 20) << "typing stays within -20..20";
+  QTest::keyClick(&phase, Qt::Key_Return);
+  EXPECT_EQ(phase.text(), QStringLiteral("20")) << "a finished entry stays within -20..20";
   EXPECT_EQ(page.Actions().ResultText(), QStringLiteral("PHASE takes -20 to 20: the field keeps its limit."));
 
   EXPECT_FALSE(page.Actions().WriteRegButton().isHidden()) << "maker mode shows Write Reg.";

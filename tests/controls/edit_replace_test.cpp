@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -114,7 +115,7 @@ struct TypingCase {
   const char* shown;
 };
 
-TEST(EditReplaceTest, KeystrokesOverwriteAndAreLimitedAtOnce) {
+TEST(EditReplaceTest, KeystrokesOverwriteAndNumbersAreHeldAtTheirLimitsWhenFinished) {
   const std::vector<TypingCase> cases = {
       {"overwrites at the block and steps over separators", [] { return UnsignedField(Hex4(0x1048)); },
        {Press(Qt::Key_Home), Type("ABC")}, "AB C8"},
@@ -126,19 +127,29 @@ TEST(EditReplaceTest, KeystrokesOverwriteAndAreLimitedAtOnce) {
        "13 F7"},
       {"characters outside the hexadecimal set are ignored", [] { return UnsignedField(Hex4(0x1048)); },
        {Press(Qt::Key_Home), Type("gZ x-+")}, "10 48"},
-      {"a word above the maximum shows the maximum with its zeros",
-       [] { return UnsignedField({.maximum = 0x0FFF, .value = 0x0ABC}); }, {Press(Qt::Key_Home), Type("F")},
-       "0F FF"},
-      {"a digit at or below the minimum gives the minimum", [] { return UnsignedField(Decimal(3, 2, 299, 5)); },
-       {Press(Qt::Key_Home), Type("1")}, "2"},
+      {"a word above the maximum stands while typed", [] { return UnsignedField({.maximum = 0x0FFF, .value = 0x0ABC}); },
+       {Press(Qt::Key_Home), Type("F")}, "FA BC"},
+      {"... and Enter holds it at the maximum with its zeros",
+       [] { return UnsignedField({.maximum = 0x0FFF, .value = 0x0ABC}); },
+       {Press(Qt::Key_Home), Type("F"), Press(Qt::Key_Return)}, "0F FF"},
+      {"a first digit below the minimum is kept for the next ones",
+       [] { return UnsignedField(Decimal(4, 100, 1000, 100)); }, {Press(Qt::Key_A, Qt::ControlModifier), Type("5")},
+       "5"},
+      {"Ctrl+A and a new number replace the old one", [] { return UnsignedField(Decimal(4, 100, 1000, 100)); },
+       {Press(Qt::Key_A, Qt::ControlModifier), Type("500"), Press(Qt::Key_Return)}, "500"},
+      {"a finished number at or below the minimum gives the minimum",
+       [] { return UnsignedField(Decimal(3, 2, 299, 5)); }, {Press(Qt::Key_Home), Type("1"), Press(Qt::Key_Enter)},
+       "2"},
       {"a digit behind the last one is added", [] { return UnsignedField(Decimal(3, 2, 299, 29)); },
        {Press(Qt::Key_End), Type("5")}, "295"},
-      {"a number above the maximum gives the maximum", [] { return UnsignedField(Decimal(3, 2, 299, 30)); },
-       {Press(Qt::Key_End), Type("0")}, "299"},
+      {"a finished number above the maximum gives the maximum", [] { return UnsignedField(Decimal(3, 2, 299, 30)); },
+       {Press(Qt::Key_End), Type("0"), Press(Qt::Key_Return)}, "299"},
       {"a signed number typed from zero ends at the minimum", [] { return SignedField(Decimal(3, -10, 10, 0)); },
-       {Press(Qt::Key_Home), Type("-11")}, "-10"},
-      {"a selection of four digits is overwritten by four copies", [] { return UnsignedField(Hex4(0x1048)); },
-       {Press(Qt::Key_Home), ShiftPress(Qt::Key_End), Type("A")}, "AA AA"},
+       {Press(Qt::Key_Home), Type("-11"), Press(Qt::Key_Return)}, "-10"},
+      {"a selection is replaced by what is typed", [] { return UnsignedField(Hex4(0x1048)); },
+       {Press(Qt::Key_Home), ShiftPress(Qt::Key_End), Type("AB")}, "AB"},
+      {"... and a finished word is padded", [] { return UnsignedField(Hex4(0x1048)); },
+       {Press(Qt::Key_Home), ShiftPress(Qt::Key_End), Type("A"), Press(Qt::Key_Return)}, "00 0A"},
       {"without padding a selection is replaced by one character",
        [] { return UnsignedField(Decimal(5, 0, 99999, 12345)); },
        {Press(Qt::Key_Home), ShiftPress(Qt::Key_End), Type("7")}, "7"},
@@ -156,11 +167,11 @@ TEST(EditReplaceTest, KeystrokesOverwriteAndAreLimitedAtOnce) {
        {Press(Qt::Key_Home), ShiftPress(Qt::Key_Delete)}, "10 48"},
       {"Shift+arrows grow a selection and shrink it from the side it grew", [] { return UnsignedField(Hex4(0x1048)); },
        {Press(Qt::Key_End), ShiftPress(Qt::Key_Left), ShiftPress(Qt::Key_Left), ShiftPress(Qt::Key_Right), Type("0")},
-       "10 00"},
+       "1 00"},
       {"Shift+Home selects from the first character through the block",
        [] { return UnsignedField(Hex4(0x1048)); },
        {Press(Qt::Key_Home), Press(Qt::Key_Right), Press(Qt::Key_Right), ShiftPress(Qt::Key_Home), Type("C")},
-       "CC C8"},
+       "C8"},
       {"paste keys change nothing, even where every letter is accepted",
        [] { return UnsignedField({.mode = kModeFreeText, .noPadding = true, .width = 8, .value = 4168}); },
        {Press(Qt::Key_Home), Press(Qt::Key_V, Qt::ControlModifier), Press(Qt::Key_Insert, Qt::ShiftModifier)},
@@ -197,11 +208,48 @@ TEST(EditReplaceTest, TellsAboutChangesOnlyWhenTheUserOrTheProgramAsks) {
 
   field->SetValue(0x0123, true);
   EXPECT_EQ(changes.count(), 1);
-  Send(*field, {Press(Qt::Key_Home), Type("45")});  // 4123 is held at 0FFF, then 05FF
+  Send(*field, {Press(Qt::Key_Home), Type("45")});
   EXPECT_EQ(changes.count(), 3);
+  EXPECT_EQ(field->GetValue(), 0x0FFFu) << "while typed, the value is already held at the maximum";
   Send(*field, {Press(Qt::Key_Backspace), Press(Qt::Key_Delete)});
   EXPECT_EQ(changes.count(), 5);
-  EXPECT_EQ(field->text(), QStringLiteral("00 0F"));
+  EXPECT_EQ(field->text(), QStringLiteral("40 03"));
+}
+
+TEST(EditReplaceTest, FinishingAnEntryHoldsItOnceOnEnterAndOnLeavingTheField) {
+  QWidget window;
+  auto* field = new CEditReplace(&window);
+  field->SetMode(kModeDecimal, true);
+  field->SetLimitText(4);
+  field->SetMinimum(100);
+  field->SetMaximum(1000);
+  field->SetValue(100, false);
+  auto* next = new QLineEdit(&window);
+  next->move(0, 40);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+  QSignalSpy finished(field, &QLineEdit::editingFinished);
+  QSignalSpy limited(field, &CEditReplaceBase::limited);
+  QSignalSpy changes(field, &CEditReplaceBase::changed);
+
+  Send(*field, {Press(Qt::Key_A, Qt::ControlModifier), Type("5")});
+  EXPECT_EQ(finished.count(), 0);
+  EXPECT_EQ(field->GetValue(), 100u);
+  next->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }));
+  EXPECT_EQ(field->text(), QStringLiteral("100"));
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_EQ(limited.count(), 1);
+  EXPECT_EQ(changes.count(), 2);  // the typed 5 and the held 100
+
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+  Send(*field, {Press(Qt::Key_A, Qt::ControlModifier), Type("500"), Press(Qt::Key_Return)});
+  EXPECT_EQ(field->GetValue(), 500u);
+  EXPECT_EQ(finished.count(), 2);
+  EXPECT_EQ(limited.count(), 1);
 }
 
 TEST(EditReplaceTest, ReadOnlyFieldIgnoresKeys) {

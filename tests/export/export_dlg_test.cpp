@@ -288,7 +288,7 @@ TEST_F(ExportDlgTest, ControlsAreUsableAsTheStateAllows) {
 TEST_F(ExportDlgTest, TheTitleNamesTheChannel) {
   Record(0);
   EXPECT_EQ(Dialog(0)->windowTitle(), "Export - Taliq");
-  EXPECT_EQ(Dialog(1)->windowTitle(), "Export - Morva - Modul");
+  EXPECT_EQ(Dialog(1)->windowTitle(), "Export - Morva Module");
 }
 
 }  // namespace

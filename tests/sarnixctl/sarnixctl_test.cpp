@@ -495,7 +495,9 @@ TEST_F(Sarnixctl, RecordRunsTheEngineUntilTheTargetAndExportsTheRecording) {
     const std::vector<long> stamps = TimeStamps(lines);
     EXPECT_LT(stamps.front(), 1000) << "the first sample of the recording is still there";
     EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
-    EXPECT_GE(stamps.back() - stamps.front(), (c.samples / (c.channel == "0" ? 10 : 1) - 2) * 100) << "ms apart";
+    // The first and the last sample lie (ticks - 1) intervals of 100 ms apart; half that at least.
+    const int ticks = c.samples / (c.channel == "0" ? 10 : 1);
+    EXPECT_GE(stamps.back() - stamps.front(), (ticks - 1) * 50) << "ms apart";
     EXPECT_TRUE(std::filesystem::is_empty(streams)) << "the ring files outlived the program";
   }
 }

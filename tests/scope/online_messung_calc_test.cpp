@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SarnixApp/acquisition/stream_ring_file.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "SarnixApp/acquisition/oszi_document_source.h"
 #include "SarnixApp/controls/spin_button.h"
 #include "SarnixApp/scope/datenspur_dlg.h"
 #include "tests/support/test_support.h"
@@ -32,7 +33,7 @@ class OsziDialog : public ::testing::Test {
                         [](int) { return false; },
                         [] { return false; },
                         [this] { return settings_.MaxSampleCount; }};
-    dialog_ = std::make_unique<COnlineMessungDlg>(0, std::move(context));
+    dialog_ = std::make_unique<COnlineMessungDlg>(0, std::make_unique<OsziDocumentSource>(0, std::move(context)));
     document_->AddDialog(dialog_.get());
     dialog_->show();
     document_->InitialUpdateDialogs();

@@ -75,16 +75,16 @@ TEST_F(AboutDlgTest, WithoutAnOpenAdapterNoDeviceIsFound) {
 TEST_F(AboutDlgTest, DescribesBothChannelsAndTheMorvaFirmware) {
   Start();
   OpenAdapter();
-  const QString firmware = QString("\r\nMorva - Modul:\r\n") + kAppVersionLine + kBootVersionLine + kSerialLine;
+  const QString firmware = QString("\r\nMorva Module:\r\n") + kAppVersionLine + kBootVersionLine + kSerialLine;
   struct Case {
     int taliqType;
     int morvaType;
     QString chipLines;
   };
   const Case cases[] = {
-      {1, 1, "KV-IC Taliq:\tKV-Taliq\r\nKV-IC Morva Module:\tKV-Taliq\r\n" + firmware},
-      {2, 2, "KV-IC Taliq:\tKV-TalqM\r\nKV-IC Morva Module:\tKV-TalqM\r\n" + firmware},
-      {0, 7, "KV-IC Taliq:\tUnknown\r\nKV-IC Morva Module:\tUnknown\r\n" + firmware},
+      {1, 1, "KV-IC Taliq:\tKV-Taliq\r\nKV-IC Morva Module:\tMorva Module\r\n" + firmware},
+      {2, 1, "KV-IC Taliq:\tKV-TalqM\r\nKV-IC Morva Module:\tMorva Module\r\n" + firmware},
+      {0, 7, "KV-IC Taliq:\tUnknown\r\nKV-IC Morva Module:\tMorva Module\r\n" + firmware},
       {1, 0, "KV-IC Taliq:\tKV-Taliq\r\nKV-IC Morva Module:\tUnknown\r\n"},
   };
   for (const Case& c : cases) {
@@ -98,7 +98,7 @@ TEST_F(AboutDlgTest, TheModuleReportsItsOwnFirmware) {
         "app_version = 3.10.0.255\nboot_version = 0.0.0.1\nmodule_serial = 7\n");
   OpenAdapter();
   EXPECT_TRUE(Describe(1, 1).endsWith(
-      "Morva - Modul:\r\n  Application Version = v3.10.0.255\r\n  Bootloader Version = v0.0.0.1\r\n"
+      "Morva Module:\r\n  Application Version = v3.10.0.255\r\n  Bootloader Version = v0.0.0.1\r\n"
       "  Serial Number = 7\r\n"));
 }
 
@@ -126,8 +126,8 @@ int WritesPerRegisterRead(sim::SimulatedBackend& backend, CTalqModell& model) {
 TEST_F(AboutDlgTest, AFailedReadEndsTheFirmwareLinesThere) {
   Start();
   OpenAdapter();
-  const QString heading = QString(kAdapterLines) + "KV-IC Taliq:\tKV-Taliq\r\nKV-IC Morva Module:\tKV-Taliq\r\n" +
-                          "\r\nMorva - Modul:\r\n";
+  const QString heading = QString(kAdapterLines) + "KV-IC Taliq:\tKV-Taliq\r\nKV-IC Morva Module:\tMorva Module\r\n" +
+                          "\r\nMorva Module:\r\n";
   ChannelB().FailReads(d2xx::kIoError);
   EXPECT_EQ(Describe(1, 1), heading) << "every read fails";
   ChannelB().FailReads(d2xx::kOk);

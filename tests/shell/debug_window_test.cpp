@@ -49,7 +49,7 @@ class OutputWinTest : public ::testing::Test {
 
 TEST_F(OutputWinTest, StartsHiddenWithItsTitleAndBoxes) {
   EXPECT_FALSE(Window().isVisible());
-  EXPECT_EQ(Window().windowTitle(), "Sarnix - Debugfenster");
+  EXPECT_EQ(Window().windowTitle(), "Sarnix - Debug Window");
   EXPECT_EQ(Window().parent(), nullptr);
   EXPECT_EQ(Window().PrintingBox(DebugPane::Program).text(), "PC Program");
   EXPECT_EQ(Window().PrintingBox(DebugPane::Sarnix).text(), "Sarnix");

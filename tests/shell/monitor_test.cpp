@@ -104,7 +104,7 @@ TEST_F(MonitorTest, AnEmptyProfileStartsWithTheDefaultsAndGetsThemAllAtExit) {
   expected.StreamDirectory = streamDir_.path().toStdString();
   EXPECT_EQ(app_->Settings(), expected);
   EXPECT_EQ(Frame().windowTitle(), "Untitled - Sarnix");
-  EXPECT_EQ(Frame().size(), QSize(CMainFrame::kDefaultWidth, CMainFrame::kDefaultHeight));
+  EXPECT_EQ(Frame().size(), QSize(FrameDockLayout::kDefaultWidth, FrameDockLayout::kDefaultHeight));
   ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
 
   app_->ExitInstance();
@@ -368,6 +368,24 @@ TEST_F(MonitorTest, StreamFilesThatCannotBeOpenedAreReportedAndMeasuringStaysOff
   EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains(said));
 }
 
+TEST_F(MonitorTest, TheIntervalFieldSetsTheSamplingIntervalWhenItsEntryIsFinished) {
+  Start();
+  CEditReplace& interval = Bar().IntervalField();
+  interval.setFocus();
+  QTest::keyClick(&interval, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&interval, "500");
+  EXPECT_EQ(interval.text(), "500");
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 100) << "nothing is taken while the digits are typed";
+  QTest::keyClick(&interval, Qt::Key_Return);
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 500);
+
+  QTest::keyClick(&interval, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(&interval, "5");
+  QTest::keyClick(&interval, Qt::Key_Return);
+  EXPECT_EQ(interval.text(), "100") << "never below 100 ms";
+  EXPECT_EQ(app_->Settings().TimerMeasurement, 100);
+}
+
 // Answers the next modal question with `button` once it shows.
 void AnswerNextQuestion(QMessageBox::StandardButton button) {
   auto* answer = new QTimer;
@@ -380,19 +398,19 @@ void AnswerNextQuestion(QMessageBox::StandardButton button) {
   answer->start(10);
 }
 
-// The interval applies when its entry is finished; while measuring it starts a new recording, so
-// the user is asked first when the files hold samples, and No keeps both.
-TEST_F(MonitorTest, TheIntervalFieldSetsTheSamplingIntervalAndAsksBeforeARecordingGoes) {
+// While measuring a new interval starts a new recording, so the user is asked first when the files
+// hold samples, and No keeps both the interval and the recording.
+TEST_F(MonitorTest, ANewIntervalAsksBeforeItEmptiesTheRecording) {
   Start();
   CEditReplace& interval = Bar().IntervalField();
   const auto enter = [&](const char* text) {
     interval.setFocus();
-    QTest::keyClick(&interval, Qt::Key_Home);  // the field types over what it shows
+    QTest::keyClick(&interval, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(&interval, text);
     QTest::keyClick(&interval, Qt::Key_Return);
   };
   enter("250");
-  EXPECT_EQ(app_->Settings().TimerMeasurement, 250);
+  ASSERT_EQ(app_->Settings().TimerMeasurement, 250);
 
   ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
   Bar().StartStopButton().click();

@@ -1,12 +1,12 @@
-// The oscilloscope picture's view of one channel of the document, and what else the oscilloscope
-// dialog needs from the program: the shared state, the catalogues and the settings it reads.
+// The oscilloscope dialog's view of one channel of the document, and what else it needs from the
+// program: the shared state, the catalogues and the settings it reads.
 #pragma once
 
 #include <functional>
 
 #include "SarnixApp/acquisition/acquisition_state.h"
 #include "SarnixApp/acquisition/talq_doc.h"
-#include "SarnixApp/scope/oszi_view_source.h"
+#include "SarnixApp/scope/oszi_dialog_source.h"
 
 struct OsziContext {
   CTalqDoc& Document;
@@ -18,11 +18,9 @@ struct OsziContext {
   std::function<int()> MaxSampleCount;
 };
 
-class OsziDocumentSource : public OsziViewSource {
+class OsziDocumentSource : public OsziDialogSource {
  public:
   OsziDocumentSource(int channel, OsziContext context) : channel_(channel), context_(std::move(context)) {}
-
-  const OsziContext& Context() const { return context_; }
 
   OsziChannelSettings& Settings() override { return context_.Document.Data().OsziSettings.at(channel_); }
   const CDynamicArray<_STRUCT_WERTE_XY>& Catalogue() const override { return context_.Catalogue; }
@@ -47,6 +45,11 @@ class OsziDocumentSource : public OsziViewSource {
   }
   bool LoadSingle(int index) override { return context_.Document.LoadOsziSingle(channel_, index); }
   _STRUCT_WERTE_CALC CursorRecord() const override { return context_.Document.GetCursorRecord(channel_); }
+  const CDynamicArray<_STRUCT_WERTE_OSZI>& TimeBases() const override { return context_.TimeBases; }
+  std::vector<_STRUCT_WERTE_CALC> AutoSetRecords() const override {
+    return context_.Document.GetAutoSetRecords(channel_);
+  }
+  void MarkModified() override { context_.Document.SetModifiedFlag(true); }
 
  private:
   const int channel_;
