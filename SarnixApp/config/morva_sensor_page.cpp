@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/config/chip_channel.h"
@@ -46,7 +48,7 @@ const QString kNoTemperature = QStringLiteral("-");
 }  // namespace
 
 CConfigPageSensorMorvaDlg::CConfigPageSensorMorvaDlg(ConfigContext& context, CChipChannel& channel, QWidget* parent)
-    : QWidget(parent), context_(context), channel_(channel) {
+    : QWidget(parent), context_(context), channel_(channel), polls_(kChannel) {
   actions_ = new CSensorActions(context, channel, kMorvaSensorPart, &DocumentData::MorvaConfig, QStringLiteral("  Expert"), this);
   connect(actions_, &CSensorActions::DocumentChanged, this, &CConfigPageSensorMorvaDlg::UpdateFromDocument);
   connect(&channel_, &CChipChannel::BusyChanged, this, &CConfigPageSensorMorvaDlg::UpdateEnabling);
@@ -219,10 +221,20 @@ void CConfigPageSensorMorvaDlg::UpdateTemperature() {
     highest_->setText(kNoTemperature);
     return;
   }
-  std::uint32_t word = 0;
-  if (!Polling() || context_.model.ReadRegister32(kChannel, chip::reg::kTemp, word) != d2xx::kOk) return;
-  current_->setText(CurrentTemperatureText(word));
-  highest_->setText(HighestTemperatureText(word));
+  if (!Polling()) return;
+  auto word = std::make_shared<std::optional<std::uint32_t>>();
+  CTalqModell& model = context_.model;
+  polls_.Run(
+      this,
+      [&model, word](const CChipChannel::Progress&) {
+        std::uint32_t read = 0;
+        if (model.ReadRegister32(kChannel, chip::reg::kTemp, read) == d2xx::kOk) *word = read;
+      },
+      [this, word] {
+        if (!*word) return;
+        current_->setText(CurrentTemperatureText(**word));
+        highest_->setText(HighestTemperatureText(**word));
+      });
 }
 
 void CConfigPageSensorMorvaDlg::UpdateCalibrationState() {
@@ -232,15 +244,30 @@ void CConfigPageSensorMorvaDlg::UpdateCalibrationState() {
     UpdateEnabling();
     return;
   }
-  std::uint32_t cfg1 = 0;
-  if (!Polling() || context_.model.ReadRegister32(kChannel, chip::reg::kCfg1, cfg1) != d2xx::kOk) return;
-  calibrationRunning_ = CalibrationRunning(cfg1);
-  calibration_->setText(StringTableText(calibrationRunning_ ? ids::kStopCalibration : ids::kStartCalibration));
-  std::uint32_t calStat = 0;
-  if (context_.model.ReadRegister32(kChannel, chip::reg::kCalStat, calStat) != d2xx::kOk) return;
-  dataReady_ = CalibrationDataReady(calStat);
-  led_->SetState(CalibrationLedState(cfg1, calStat));
-  UpdateEnabling();
+  if (!Polling()) return;
+  struct Words {
+    std::optional<std::uint32_t> cfg1;
+    std::optional<std::uint32_t> calStat;
+  };
+  auto words = std::make_shared<Words>();
+  CTalqModell& model = context_.model;
+  polls_.Run(
+      this,
+      [&model, words](const CChipChannel::Progress&) {
+        std::uint32_t read = 0;
+        if (model.ReadRegister32(kChannel, chip::reg::kCfg1, read) != d2xx::kOk) return;
+        words->cfg1 = read;
+        if (model.ReadRegister32(kChannel, chip::reg::kCalStat, read) == d2xx::kOk) words->calStat = read;
+      },
+      [this, words] {
+        if (!words->cfg1) return;
+        calibrationRunning_ = CalibrationRunning(*words->cfg1);
+        calibration_->setText(StringTableText(calibrationRunning_ ? ids::kStopCalibration : ids::kStartCalibration));
+        if (!words->calStat) return;
+        dataReady_ = CalibrationDataReady(*words->calStat);
+        led_->SetState(CalibrationLedState(*words->cfg1, *words->calStat));
+        UpdateEnabling();
+      });
 }
 
 void CConfigPageSensorMorvaDlg::RunCommand(std::function<d2xx::Status(CTalqModell&)> command, unsigned failureText,

@@ -89,5 +89,8 @@ class CConfigPageSensorMorvaDlg : public QWidget {
   CSensorActions* actions_ = nullptr;
   bool calibrationRunning_ = false;  // as last read from the chip
   bool dataReady_ = false;
+  // The temperature and calibration reads, one at a time off the window's thread: a module that
+  // answers slowly or not at all never holds up the window. A tick that finds a read under way passes.
+  CChipChannel polls_;
   std::unique_ptr<WindowTimers> timers_;
 };

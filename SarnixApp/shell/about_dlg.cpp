@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "SarnixApp/device/chip_registers.h"
@@ -176,7 +177,17 @@ QWidget* CAboutDlg::CreateDeviceGroup() {
 }
 
 void CAboutDlg::RefreshDevice() {
-  QString text = DeviceText(model_, {state_.ChipType[0].load(), state_.ChipType[1].load()}, currentAdapter_);
+  auto text = std::make_shared<QString>();
+  const std::array<int, 2> chipTypes = {state_.ChipType[0].load(), state_.ChipType[1].load()};
+  deviceReads_.Run(
+      this,
+      [&model = model_, chipTypes, adapter = currentAdapter_, text](const CChipChannel::Progress&) {
+        *text = DeviceText(model, chipTypes, adapter);
+      },
+      [this, text] { ShowDevice(std::move(*text)); });
+}
+
+void CAboutDlg::ShowDevice(QString text) {
   if (text == deviceText_) return;  // an unchanged text is not set again, so it does not flicker
   deviceText_ = std::move(text);
   deviceBox_->setPlainText(ForDisplay(deviceText_));

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "SarnixApp/acquisition/acquisition_state.h"
+#include "SarnixApp/config/chip_channel.h"
 #include "SarnixApp/device/talq_modell.h"
 #include "SarnixApp/platform/window_timers.h"
 
@@ -63,7 +64,11 @@ class CAboutDlg : public QDialog {
   QWidget* CreateProgramGroup(const ProgramInfo& program);
   QWidget* CreateManufacturerGroup();
   QWidget* CreateDeviceGroup();
+  // Builds the device text on a thread of its own (the Morva module's versions are read from it,
+  // and a module that does not answer must not hold up the window) and shows it when it is done;
+  // a refresh that finds the last one under way passes.
   void RefreshDevice();
+  void ShowDevice(QString text);
 
   CTalqModell& model_;
   const AcquisitionState& state_;
@@ -71,5 +76,6 @@ class CAboutDlg : public QDialog {
   QLabel* versionLabel_ = nullptr;
   QPlainTextEdit* deviceBox_ = nullptr;
   QString deviceText_;  // the description shown, as built
+  CChipChannel deviceReads_{1};
   WindowTimers timers_{this, [this](int) { RefreshDevice(); }};
 };

@@ -13,6 +13,11 @@ constexpr int kIndicatorSize = 14;
 }  // namespace
 
 FrameStatusBar::FrameStatusBar(QStatusBar& bar) : QObject(&bar), bar_(bar) {
+  lostSamples_ = new QLabel(&bar);
+  lostSamples_->setObjectName(QStringLiteral("lostSamples"));
+  lostSamples_->setToolTip(QStringLiteral("Samples the recording lost: sampling ticks that came while the samples "
+                                          "of the one before were still to be read, and reads that failed"));
+  lostSamples_->hide();
   deviceText_ = new QLabel(StringTableText(ids::kNoDevice), &bar);
   deviceText_->setObjectName(QStringLiteral("deviceText"));
   deviceText_->setMinimumWidth(
@@ -20,6 +25,7 @@ FrameStatusBar::FrameStatusBar(QStatusBar& bar) : QObject(&bar), bar_(bar) {
   indicatorLabel_ = new QLabel(&bar);
   indicatorLabel_->setFixedSize(kIndicatorSize + 4, kIndicatorSize + 2);
   indicatorLabel_->setAlignment(Qt::AlignCenter);
+  bar.addPermanentWidget(lostSamples_);
   bar.addPermanentWidget(deviceText_);
   bar.addPermanentWidget(indicatorLabel_);
 }
@@ -34,6 +40,13 @@ void FrameStatusBar::SetIndicator(int indicator) {
 }
 
 void FrameStatusBar::ShowMessage(const QString& text) { bar_.showMessage(text); }
+
+void FrameStatusBar::ShowLostSamples(long long channelA, long long channelB) {
+  lostSamples_->setVisible(channelA > 0 || channelB > 0);
+  lostSamples_->setText(QStringLiteral("Lost samples: A %1, B %2").arg(channelA).arg(channelB));
+}
+
+QString FrameStatusBar::LostSamplesText() const { return lostSamples_->isVisible() ? lostSamples_->text() : QString(); }
 
 const QPixmap& FrameStatusBar::IndicatorPixmap(int indicator) {
   if (indicator < 0 || indicator >= static_cast<int>(indicatorPixmaps_.size())) indicator = 0;

@@ -1,5 +1,6 @@
-// The main window's status bar: the message line, the device pane naming the adapter and the chip,
-// and the connection indicator whose picture steps while the chip answers.
+// The main window's status bar: the message line, the pane of the samples the recording lost (shown
+// once any are), the device pane naming the adapter and the chip, and the connection indicator
+// whose picture steps while the chip answers.
 #pragma once
 
 #include <QObject>
@@ -25,12 +26,16 @@ class FrameStatusBar : public QObject {
   int Indicator() const { return indicator_; }
   // Shown in the message line until the next message or status-line text.
   void ShowMessage(const QString& text);
+  // The samples each channel's recording lost so far; the pane hides while there are none.
+  void ShowLostSamples(long long channelA, long long channelB);
+  QString LostSamplesText() const;
 
  private:
   // Made once: the indicator steps every second.
   const QPixmap& IndicatorPixmap(int indicator);
 
   QStatusBar& bar_;
+  QLabel* lostSamples_ = nullptr;
   QLabel* deviceText_ = nullptr;
   QLabel* indicatorLabel_ = nullptr;
   int indicator_ = 0;

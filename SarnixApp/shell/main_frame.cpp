@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -63,6 +64,13 @@ CMainFrame::CMainFrame(CTalqApp& app) : app_(app), showStates_(app.Settings()) {
   CreateOscilloscopes();
   commands_->CreateMenus(*menuBar());  // after the bars, whose show commands the View menu holds
   status_ = new FrameStatusBar(*statusBar());
+  // The gaps of the recording change on the workers' threads; a look once a second is enough.
+  auto* lostSamples = new QTimer(this);
+  connect(lostSamples, &QTimer::timeout, this, [this] {
+    const AcquisitionState& state = app_.State();
+    status_->ShowLostSamples(state.LostSamples[0], state.LostSamples[1]);
+  });
+  lostSamples->start(1000);
   CreateDiscovery();
   CreateConfigDialog();
   CreateView();
@@ -313,6 +321,8 @@ bool CMainFrame::DebugMenuShown() const { return DebugMenu()->menuAction()->isVi
 QString CMainFrame::DeviceText() const { return status_->DeviceText(); }
 
 int CMainFrame::Indicator() const { return status_->Indicator(); }
+
+QString CMainFrame::LostSamplesText() const { return status_->LostSamplesText(); }
 
 void CMainFrame::ToggleMakerMode() {
   const bool on = !app_.MakerMode();

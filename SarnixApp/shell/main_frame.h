@@ -74,6 +74,8 @@ class CMainFrame : public QMainWindow {
   bool DebugMenuShown() const;
   QString DeviceText() const;
   int Indicator() const;
+  // The lost-samples pane's text; empty while it is hidden.
+  QString LostSamplesText() const;
   CTalqView& View() { return *view_; }
   CTalqDialogBar& DialogBar() { return *dialogBar_; }
   AdapterDiscovery& Discovery() { return *discovery_; }

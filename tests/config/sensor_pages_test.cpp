@@ -99,7 +99,8 @@ TEST_F(SensorPagesTest, AProgramCutShortByAnUnpluggedAdapterIsAFailureAndTheDocu
 }
 
 TEST_F(SensorPagesTest, MorvaCalibrationRunsToItsDataAndTheDataAreStored) {
-  Start("[adapter]\n[channel B]\nchip = morva\ncalibration_seconds = 0.5\n");
+  // Long enough for the twice-a-second state reads to see the calibration run.
+  Start("[adapter]\n[channel B]\nchip = morva\ncalibration_seconds = 2\n");
   CConfigPageSensorMorvaDlg page(*context_, *channels_[1]);
   page.show();
   page.UpdateCalibrationState();
@@ -144,8 +145,8 @@ TEST_F(SensorPagesTest, MorvaFieldsEditTheDocumentAndTemperatureShows) {
   EXPECT_TRUE(document_->IsModified());
   page.Check(MorvaSensorField::CInv).click();
   EXPECT_TRUE(document_->Data().MorvaConfig.Word(0) & (1u << 17));
-  page.UpdateTemperature();
-  EXPECT_TRUE(page.CurrentTemperature().text().endsWith(QStringLiteral(" \u00B0C")))
+  page.UpdateTemperature();  // read off the window's thread, shown once read
+  EXPECT_TRUE(RunUntil([&] { return page.CurrentTemperature().text().endsWith(QStringLiteral(" \u00B0C")); }))
       << page.CurrentTemperature().text().toStdString();
 
   model_->CloseDevices();

@@ -144,7 +144,7 @@ TEST_F(AboutDlgTest, AFailedReadEndsTheFirmwareLinesThere) {
   }
 }
 
-TEST_F(AboutDlgTest, ABoxShowsTheDeviceAtOnceAndFollowsItEverySecond) {
+TEST_F(AboutDlgTest, ABoxShowsTheDeviceAsSoonAsItIsReadAndFollowsItEverySecond) {
   Start();
   OpenAdapter();
   AcquisitionState state;
@@ -156,6 +156,8 @@ TEST_F(AboutDlgTest, ABoxShowsTheDeviceAtOnceAndFollowsItEverySecond) {
 
   EXPECT_TRUE(box.VersionLabel().text().startsWith("Version: 9.8.7\n\nDLL-Version Taliq: v1.23\n"));
   const auto shown = [&box] { return box.DeviceBox().toPlainText(); };
+  // Read off the window's thread, and shown as soon as it is read.
+  ASSERT_TRUE(test_support::RunUntil([&] { return !shown().isEmpty(); }, 2000));
   EXPECT_TRUE(shown().startsWith("USB adapter:\tKELVOR - SARNIXD\nSerial number:\tSX240001\n\n")) << shown().toStdString();
   EXPECT_TRUE(shown().endsWith("  Serial Number = 240117\n")) << shown().toStdString();
   // The values stand in one column after the longest label.

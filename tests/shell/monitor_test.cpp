@@ -350,6 +350,9 @@ TEST_F(MonitorTest, AChipThatStopsAnsweringWhileMeasuringEndsTheMeasurement) {
   EXPECT_TRUE(said.endsWith("Measuring stopped.")) << said.toStdString();
   EXPECT_TRUE(said.contains("channel A")) << said.toStdString();
   EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains(said));
+  // The samples its reads did not bring are counted where the user sees them.
+  EXPECT_TRUE(RunUntil([&] { return Frame().LostSamplesText().startsWith("Lost samples: A "); }));
+  EXPECT_FALSE(Frame().LostSamplesText().startsWith("Lost samples: A 0,")) << Frame().LostSamplesText().toStdString();
 }
 
 TEST_F(MonitorTest, StreamFilesThatCannotBeOpenedAreReportedAndMeasuringStaysOff) {
