@@ -449,6 +449,8 @@ void CMainFrame::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   WriteDeviceSerialNo(*CTalqApp::OpenProfile(), discovery_->PreferredSerial());
+  // The program closes the adapter itself: measuring ends without a reason to tell.
+  disconnect(dialogBar_, &CTalqDialogBar::MeasuringStopped, this, &CMainFrame::OnRecordingFailed);
   discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
   docks_->Save(*CTalqApp::OpenProfile(), app_.LayoutSection());
   showStates_.Store();
