@@ -269,8 +269,12 @@ void CTalqDoc::AcquireBatch(int channel) {
   }
   lastReadStatus_[channel] = status;
   errno = 0;
-  if (count > 0 && !streams_[channel].Append(records.data(), count)) {
-    PostToWindow(msg::kStreamWriteFailed, static_cast<std::uintptr_t>(channel), errno);
+  if (count > 0) {
+    if (!streams_[channel].Append(records.data(), count)) {
+      PostToWindow(msg::kStreamWriteFailed, static_cast<std::uintptr_t>(channel), errno);
+    } else if (samplesAppended_) {
+      samplesAppended_(channel, records.data(), count);
+    }
   }
   // A batch that came back short lost samples; the oscilloscope says so for a moment.
   if (count < wanted) {

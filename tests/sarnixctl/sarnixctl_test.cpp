@@ -235,7 +235,7 @@ TEST_F(Sarnixctl, RefusesBadArgumentsBeforeAnyTransfer) {
       {{"--frobnicate", "list"}, "unknown option '--frobnicate'"},
       {{}, "no command given"},
       {{"record", "--samples", "30"}, "missing --channel (0/A or 1/B)"},
-      {{"record", "--channel", "2", "--samples", "30"}, "--channel takes 0/A or 1/B, not '2'"},
+      {{"record", "--channel", "2", "--samples", "30"}, "--channel takes 0/A or 1/B (watch also both), not '2'"},
       {{"record", "--channel", "0"}, "give either --samples or --seconds"},
       {{"record", "--channel", "0", "--samples", "30", "--seconds", "1"}, "give either --samples or --seconds"},
       {{"record", "--channel", "0", "--samples", "0"}, "--samples takes a number from 1 to 1000000"},
@@ -427,7 +427,7 @@ TEST_F(Sarnixctl, HelpDescribesTheProgramAndEachCommand) {
   const Case cases[] = {
       {{"--help"},
        {"Commands:", "  eeprom verify ", "  doc upgrade ", "  --simulate[=SCENARIO] ",
-        "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments."}},
+        "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments,\n3 live values dropped."}},
       {{"record", "--help"}, {"Usage: sarnixctl [OPTIONS] record --channel CH (--samples N | --seconds S)", "  --max-samples N "}},
       {{"doc", "--help"}, {"doc new FILE", "doc show FILE", "doc upgrade FILE [--yes]", "  --yes "}},
       {{"read", "--help"}, {"Usage: sarnixctl [OPTIONS] read CH ADDR [--width 8|16|32]", "else 8"}},

@@ -12,6 +12,8 @@
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/shell/app_settings.h"
+#include "SarnixApp/live/live_json.h"
+#include "SarnixApp/live/mqtt_publisher.h"
 #include "tools/sarnixctl/argument_reader.h"
 
 namespace sarnixctl {
@@ -20,7 +22,7 @@ namespace {
 // Options that belong to one command; the parser of that command checks how they combine.
 struct CommandOptions {
   std::optional<unsigned> width;
-  std::optional<int> channel;
+  std::optional<int> channel;  // or kBothChannels
   std::optional<int> samples;
   std::optional<double> seconds;
   std::optional<int> intervalMs;
@@ -29,6 +31,11 @@ struct CommandOptions {
   std::optional<std::string> exportPath;
   std::optional<ExportFormat> exportFormat;
   std::optional<ExportType> exportType;
+  std::optional<std::vector<_STRUCT_WERTE_XY>> values;
+  std::optional<BrokerAddress> mqtt;
+  std::optional<std::string> mqttCredentials;
+  std::optional<int> mqttQueue;
+  bool mqttRequired = false;
   bool yes = false;
 };
 
@@ -100,8 +107,13 @@ constexpr std::array<std::string_view, 2> kExportFormatNames = {"csv", "dat2"};
 constexpr std::array<std::string_view, 2> kExportTypeNames = {"measure", "raw"};
 
 constexpr std::string_view kRecord = "record";
+constexpr std::string_view kWatch = "watch";
+constexpr int kBothChannels = -1;
 
-constexpr std::array<OptionEntry, 22> kOptions = {{
+constexpr unsigned kMinMqttQueue = 100;
+constexpr unsigned kMaxMqttQueue = 10000000;
+
+constexpr std::array<OptionEntry, 27> kOptions = {{
     {"--simulate", "SCENARIO", true, "use the emulated adapter (the default one, or the scenario file)",
      [](std::string_view value, ParsedOptions& o, std::string&) {
        o.global.scenario = std::string(value);
@@ -167,14 +179,14 @@ constexpr std::array<OptionEntry, 22> kOptions = {{
     {"--channel",
      "CH",
      false,
-     "the channel to record: 0/A or 1/B",
+     "the channel: 0/A or 1/B; watch also takes both (its default)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
-       o.command.channel = ParseChannel(value);
+       o.command.channel = value == "both" ? kBothChannels : ParseChannel(value);
        if (!o.command.channel)
-         error = "--channel takes " + std::string(kChannelChoices) + ", not '" + std::string(value) + "'";
+         error = "--channel takes " + std::string(kChannelChoices) + " (watch also both), not '" + std::string(value) + "'";
        return o.command.channel.has_value();
      },
-     {kRecord}},
+     {kRecord, kWatch}},
     {"--samples",
      "N",
      false,
@@ -201,7 +213,56 @@ constexpr std::array<OptionEntry, 22> kOptions = {{
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyNumber(value, kMinIntervalMs, kMaxIntervalMs, o.command.intervalMs.emplace(), error, "--interval");
      },
-     {kRecord}},
+     {kRecord, kWatch}},
+    {"--values",
+     "NAME,...",
+     false,
+     "the values to show, by the export's column names (default: all)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       std::vector<std::string> names;
+       for (std::size_t start = 0; start <= value.size();) {
+         const std::size_t comma = std::min(value.find(',', start), value.size());
+         names.emplace_back(value.substr(start, comma - start));
+         start = comma + 1;
+       }
+       o.command.values = SelectLiveValues(names, error);
+       if (!error.empty()) error = "--values: " + error;
+       return o.command.values.has_value();
+     },
+     {kWatch}},
+    {"--mqtt",
+     "URL",
+     false,
+     "publish to the broker at mqtt[s]://HOST[:PORT]/PREFIX instead of printing",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       o.command.mqtt = ParseBrokerAddress(value, error);
+       if (!error.empty()) error = "--mqtt: " + error;
+       return o.command.mqtt.has_value();
+     },
+     {kWatch}},
+    {"--mqtt-credentials",
+     "FILE",
+     false,
+     "user, password and TLS files for the broker (a file only you can read)",
+     [](std::string_view value, ParsedOptions& o, std::string&) {
+       o.command.mqttCredentials = std::string(value);
+       return true;
+     },
+     {kWatch}},
+    {"--mqtt-queue",
+     "N",
+     false,
+     "samples kept while the broker is away, 100..10000000 (default 20000)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       return ApplyNumber(value, kMinMqttQueue, kMaxMqttQueue, o.command.mqttQueue.emplace(), error, "--mqtt-queue");
+     },
+     {kWatch}},
+    {"--mqtt-required",
+     "",
+     false,
+     "fail when the broker cannot be reached at the start",
+     [](std::string_view, ParsedOptions& o, std::string&) { return o.command.mqttRequired = true; },
+     {kWatch}},
     {"--stream-dir",
      "DIR",
      false,
@@ -309,14 +370,35 @@ std::optional<RecordExport> RecordExportOf(const CommandOptions& o, ArgumentRead
 Request ParseRecord(ArgumentReader& in, const CommandOptions& o) {
   const SettingsBlock defaults = DefaultSettings();
   if (!o.channel) in.Fail("missing --channel (" + std::string(kChannelChoices) + ")");
-  const int channel = o.channel.value_or(0);
+  if (o.channel == kBothChannels) in.Fail("record takes one channel: " + std::string(kChannelChoices));
+  const int channel = std::max(o.channel.value_or(0), 0);
   const int intervalMs = o.intervalMs.value_or(defaults.TimerMeasurement);
   const int maxSamples = o.maxSamples.value_or(defaults.MaxSampleCount);
   return DeviceRequest(RecordRequest{channel, RecordEnd(o, channel, intervalMs, maxSamples, in), intervalMs, maxSamples,
                                      o.streamDirectory, RecordExportOf(o, in)});
 }
 
-constexpr std::array<CommandEntry, 14> kCommandTable = {{
+// The credentials are read here, so a file others can read is refused before the adapter is touched.
+std::optional<MqttTarget> MqttTargetOf(const CommandOptions& o, ArgumentReader& in) {
+  if (!o.mqtt) {
+    if (o.mqttCredentials || o.mqttQueue || o.mqttRequired) in.Fail("the --mqtt-... options go with --mqtt");
+    return std::nullopt;
+  }
+  std::string error;
+  const auto credentials = LoadBrokerCredentials(o.mqttCredentials.value_or(""), error);
+  if (!credentials) in.Fail(error);
+  return MqttTarget{*o.mqtt, credentials.value_or(BrokerCredentials{}),
+                    static_cast<std::size_t>(o.mqttQueue.value_or(MqttPublisher::kDefaultQueueCapacity)), o.mqttRequired};
+}
+
+Request ParseWatch(ArgumentReader& in, const CommandOptions& o) {
+  const int channel = o.channel.value_or(kBothChannels);
+  return DeviceRequest(WatchRequest{channel == kBothChannels ? std::vector<int>{0, 1} : std::vector<int>{channel},
+                                    o.values ? *o.values : AllLiveValues(),
+                                    o.intervalMs.value_or(DefaultSettings().TimerMeasurement), MqttTargetOf(o, in)});
+}
+
+constexpr std::array<CommandEntry, 15> kCommandTable = {{
     {"list", "", "list the USB devices and the supported adapters",
      "Lists every USB device record (index, serial, description, type, flags) and marks the\n"
      "first record of each supported adapter. Opens nothing.",
@@ -399,6 +481,27 @@ constexpr std::array<CommandEntry, 14> kCommandTable = {{
      "the channel has no identified chip, when another program records into the stream files,\n"
      "and when the export fails. On a terminal, standard error shows the progress.",
      ParseRecord},
+    {kWatch,
+     "[--channel A|B|both] [--values NAME,...] [--interval MS]\n"
+     "       [--mqtt URL [--mqtt-credentials FILE] [--mqtt-queue N] [--mqtt-required]]",
+     "live values as JSON lines, or published to an MQTT broker",
+     "Measures the way record does and prints every sample at once as one JSON object per\n"
+     "line: \"time\" (ISO 8601, UTC) and \"ms\" since the start, \"adapter\", \"channel\",\n"
+     "\"chip\", \"seq\" (per channel, from 0), the calculated \"values\" under the export's\n"
+     "column names with their \"units\", and the \"status\" word with its set flags by name.\n"
+     "Runs until Ctrl+C, SIGTERM or SIGHUP, or until the reader closes the pipe (| head), and\n"
+     "then exits with 0. Exits with 1 when a channel asked for has no identified chip, or when\n"
+     "no sample arrives for 3 s.\n"
+     "With --mqtt the lines go to the broker instead, QoS 1, on PREFIX/SERIAL/A/values and\n"
+     "PREFIX/SERIAL/B/values; PREFIX/SERIAL/status (retained) tells whether the adapter is\n"
+     "online, its chips, whether it measures and how many samples were dropped. While the\n"
+     "broker is away the samples wait (--mqtt-queue, the oldest dropped beyond it) and go out\n"
+     "in order once it is back; pauses between tries grow from 1 s to 30 s. User, password and\n"
+     "TLS files come from --mqtt-credentials FILE, else ~/.config/Sarnix-Monitor/mqtt-credentials\n"
+     "if it exists, and the SARNIX_MQTT_* environment variables; a file others can read is\n"
+     "refused. Exits with 3 when samples were dropped, with 1 when the broker refuses the\n"
+     "credentials or, with --mqtt-required, cannot be reached at the start.",
+     ParseWatch},
     {"doc new", "FILE", "write a new document file",
      "Writes a document with the values of a new document: the factory configuration images,\n"
      "the register page's presets and the oscilloscope's start settings. An existing FILE is\n"
@@ -582,7 +685,8 @@ std::string ProgramHelp() {
   }
   help += "\n" + std::string(kArgumentNote) + "'" + std::string(kProgram) +
           " COMMAND --help' describes a command and its own options.\n"
-          "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments.\n";
+          "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments,\n"
+          "3 live values dropped.\n";
   return help;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/sarnixctl/recording.h"
 #include "tools/sarnixctl/register_view.h"
 #include "tools/sarnixctl/terminal.h"
+#include "tools/sarnixctl/watch.h"
 
 namespace sarnixctl {
 namespace {
@@ -28,17 +29,6 @@ std::string LibraryVersion(const bridge::DllVersionInfo& version) {
   if (version.Size != sizeof version) return "not available";  // still the 0xCC fill
   return "v" + std::to_string(version.MajorVersion) + "." + std::to_string(version.MinorVersion) + "." +
          std::to_string(version.BuildNumber);
-}
-
-std::string ChipTypeText(int chipType) {
-  const auto name = chip::ChipTypeName(static_cast<chip::ChipType>(chipType));
-  return name.empty() ? "unknown" : std::string(name);
-}
-
-// Channel B carries the Morva module; its identification only tells whether it answers.
-std::string ChipText(int channel, int chipType) {
-  if (channel == 1) return chipType != chip::kChipUnknown ? "Morva module" : "unknown";
-  return ChipTypeText(chipType);
 }
 
 // "programming EEPROM... done" on standard error, for a person watching a terminal.
@@ -86,7 +76,7 @@ class CommandRunner {
     Node channels;
     for (int channel : {0, 1}) {
       Node state;
-      state.Add("open", model_.IsDeviceOpen(channel)).Add("chip_type", ChipText(channel, model_.GetChipType(channel)));
+      state.Add("open", model_.IsDeviceOpen(channel)).Add("chip_type", chip::ChannelChipName(channel, model_.GetChipType(channel)));
       channels.Add(std::string(ChannelName(channel)), std::move(state));
     }
     Node report;
@@ -157,7 +147,7 @@ class CommandRunner {
     Node fields;
     if (request.channel == 0) {
       const auto chipType = static_cast<chip::ChipType>(model_.GetChipType(0));
-      report.Add("chip_type", ChipTypeText(chipType));
+      report.Add("chip_type", chip::ChannelChipName(0, chipType));
       fields = TaliqFields(image, chipType);
     } else {
       fields = MorvaFields(image);
@@ -214,6 +204,7 @@ class CommandRunner {
   }
 
   Outcome operator()(const RecordRequest& request) { return RunRecord(request, model_); }
+  Outcome operator()(const WatchRequest& request) { return RunWatch(request, model_); }
 
  private:
   Outcome Failure(std::string message) { return {kExitDeviceError, std::nullopt, std::move(message)}; }
@@ -243,13 +234,13 @@ class CommandRunner {
 };
 
 // The channel whose chip registers a request reads or writes; none for the requests that look at
-// what answers (list, info) or check the chip themselves (record).
+// what answers (list, info) or check the chip themselves (record, watch).
 std::optional<int> ChipAccessChannel(const DeviceRequest& request) {
   return std::visit(
       [](const auto& chosen) -> std::optional<int> {
         using Chosen = std::decay_t<decltype(chosen)>;
         if constexpr (std::is_same_v<Chosen, ListRequest> || std::is_same_v<Chosen, InfoRequest> ||
-                      std::is_same_v<Chosen, RecordRequest>) {
+                      std::is_same_v<Chosen, RecordRequest> || std::is_same_v<Chosen, WatchRequest>) {
           return std::nullopt;
         } else {
           return chosen.channel;

@@ -7,9 +7,13 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "SarnixApp/acquisition/export_writer.h"
 #include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/live/broker_address.h"
+#include "SarnixApp/live/broker_credentials.h"
+#include "SarnixApp/scope/value_catalogue.h"
 
 namespace sarnixctl {
 
@@ -89,10 +93,26 @@ struct RecordRequest {
   std::optional<RecordExport> exportTo;
 };
 
+// Publishing to a broker instead of standard output.
+struct MqttTarget {
+  BrokerAddress address;
+  BrokerCredentials credentials;
+  std::size_t queueCapacity;  // samples waiting while the broker is away
+  bool required;              // no broker at the start: fail instead of trying again
+};
+
+// Live values of one or both channels until a termination signal or a closed pipe ends them.
+struct WatchRequest {
+  std::vector<int> channels;
+  std::vector<_STRUCT_WERTE_XY> values;  // catalogue entries, in the order given
+  int intervalMs;
+  std::optional<MqttTarget> mqtt;
+};
+
 using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
                                    ChipCommandRequest, ConfigReadRequest, ConfigWriteRequest,
                                    EepromReadRequest, EepromProgramRequest, EepromVerifyRequest,
-                                   RecordRequest>;
+                                   RecordRequest, WatchRequest>;
 
 // Document files need no adapter.
 struct DocNewRequest {
