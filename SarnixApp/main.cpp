@@ -88,6 +88,7 @@ int main(int argc, char* argv[]) {
   const bool screenshotRun = !options.screenshotPath.isEmpty();
   CTalqApp app;
   app.SetUnattended(screenshotRun);
+  app.SetRequiredAdapter(options.adapterSerial.toStdString());
   if (!app.InitInstance(options.documentPath)) {
     CTalqApp::ReportOnStandardError(
         QStringLiteral("start-up failed: the bridge libraries could not be "

@@ -78,7 +78,10 @@ void AdapterDiscovery::OnDeviceScanFinished() {
     if (RowOf(currentAdapter_.Serial()) < 0) OnDeviceRemoved(CommonSerial(currentAdapter_.Serial()));
     return;
   }
-  if (adapters_.size() == 1) {
+  if (!requiredSerial_.empty()) {
+    const int required = std::max(RowOf(requiredSerial_), RowOf(requiredSerial_ + "A"));
+    if (required >= 0) OpenRow(required);
+  } else if (adapters_.size() == 1) {
     OpenRow(0);
   } else if (adapters_.size() > 1) {
     if (const int preferred = RowOf(preferredSerial_); preferred >= 0) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "SarnixApp/live/live_json.h"
 
@@ -74,7 +75,7 @@ bool MqttPublisher::Start(std::string& error) {
   }
   mosquitto_threaded_set(handle, true);
   mosquitto_int_option(handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-  mosquitto_int_option(handle, MOSQ_OPT_SEND_MAXIMUM, kWindow);
+  mosquitto_int_option(handle, MOSQ_OPT_SEND_MAXIMUM, kInFlight);
   const std::string statusTopic = Topic("status");
   mosquitto_will_set(handle, statusTopic.c_str(), static_cast<int>(std::char_traits<char>::length(kOfflineStatus)),
                      kOfflineStatus, 1, true);
@@ -277,6 +278,7 @@ OutgoingMessage MqttPublisher::NextMessage() {
 
 void MqttPublisher::SendLoop() {
   mosquitto* handle = client_->handle;
+  std::vector<OutgoingMessage> batch;
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     changed_.wait_for(lock, kStatusRefresh, [this] { return stopping_ || ReadyToSend(); });
@@ -284,21 +286,45 @@ void MqttPublisher::SendLoop() {
     if (queue_.Dropped() != droppedPublished_ && std::chrono::steady_clock::now() - statusSentAt_ >= kStatusRefresh) {
       statusDue_ = true;
     }
-    if (!ReadyToSend()) continue;
-    OutgoingMessage message = NextMessage();
-    ++inFlight_;
+    // All the window has room for at once: one turn of the lock for many messages.
+    while (ReadyToSend()) {
+      batch.push_back(NextMessage());
+      ++inFlight_;
+    }
+    if (batch.empty()) continue;
     lock.unlock();
-    const int result = mosquitto_publish(handle, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
-                                         message.payload.data(), 1, message.retain);
+    std::size_t sent = 0;
+    while (sent < batch.size() &&
+           mosquitto_publish(handle, nullptr, batch[sent].topic.c_str(), static_cast<int>(batch[sent].payload.size()),
+                             batch[sent].payload.data(), 1, batch[sent].retain) == MOSQ_ERR_SUCCESS) {
+      ++sent;
+    }
     lock.lock();
-    if (result == MOSQ_ERR_SUCCESS) continue;
-    --inFlight_;
-    // Not connected after all: it goes out with the next connection.
-    connected_ = false;
-    if (!message.retain) queue_.PutBack(std::move(message));
-    else if (message.topic == Topic("check")) checkDue_ = true;
-    else statusDue_ = true;
+    if (sent < batch.size()) {
+      // Not connected after all: the rest goes out with the next connection, in its order.
+      connected_ = false;
+      inFlight_ -= static_cast<int>(batch.size() - sent);
+      for (std::size_t i = batch.size(); i-- > sent;) Requeue(std::move(batch[i]));
+    }
+    batch.clear();
   }
+}
+
+void MqttPublisher::Requeue(OutgoingMessage message) {
+  if (!message.retain) {
+    queue_.PutBack(std::move(message));
+  } else if (message.topic == Topic("check")) {
+    checkDue_ = true;
+  } else {
+    statusDue_ = true;
+  }
+}
+
+bool MqttPublisher::AllSent() const { return queue_.Empty() && inFlight_ == 0 && !statusDue_ && !checkDue_; }
+
+bool MqttPublisher::WaitUntilSent(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [this] { return AllSent(); });
 }
 
 void MqttPublisher::Stop(std::chrono::milliseconds timeout) {
@@ -307,9 +333,7 @@ void MqttPublisher::Stop(std::chrono::milliseconds timeout) {
   {
     std::unique_lock lock(mutex_);
     if (!online_) return;
-    const auto settled = [this] {
-      return !fatal_.empty() || !connected_ || (queue_.Empty() && inFlight_ == 0 && !statusDue_ && !checkDue_);
-    };
+    const auto settled = [this] { return !fatal_.empty() || !connected_ || AllSent(); };
     changed_.wait_until(lock, deadline, settled);
     // The last word on the status topic: an orderly end with the final count.
     queue_.DropAll();

@@ -36,7 +36,11 @@ class MqttPublisher {
  public:
   // About three minutes of both channels at the 100 ms sampling interval (110 samples a second).
   static constexpr std::size_t kDefaultQueueCapacity = 20000;
-  static constexpr int kWindow = 100;  // messages sent and not yet acknowledged, at most
+  // Messages handed to libmosquitto and not yet acknowledged, at most. It keeps them through an
+  // outage and sends them again first; of these, kInFlight at a time are on the wire, the next
+  // one sent by its own network thread as each acknowledgement comes.
+  static constexpr int kWindow = 1000;
+  static constexpr int kInFlight = 20;
 
   // `tell` receives what a person should know (connection lost, data dropped, ...), from the
   // publisher's threads.
@@ -57,6 +61,8 @@ class MqttPublisher {
   void SetStatus(LiveStatus status);
   void PublishCheck(std::string json);
 
+  // Waits up to `timeout` until everything queued so far is sent and acknowledged; false if not.
+  bool WaitUntilSent(std::chrono::milliseconds timeout);
   // Sends what waits for at most `timeout`, marks the status offline and disconnects; what could
   // not be sent counts as dropped. Called by the destructor too.
   void Stop(std::chrono::milliseconds timeout);
@@ -75,6 +81,9 @@ class MqttPublisher {
   // Callers hold mutex_.
   bool ReadyToSend() const;
   OutgoingMessage NextMessage();
+  // A message that could not be sent: values back to the front, status and check due again.
+  void Requeue(OutgoingMessage message);
+  bool AllSent() const;
   std::string StatusJson(bool online) const;
   std::string Topic(const std::string& leaf) const;
 

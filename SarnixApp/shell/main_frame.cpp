@@ -266,6 +266,7 @@ void CMainFrame::CreateDiscovery() {
   hooks.showDialog = [this] { deviceSelectDlg_->ShowCentred(); };
   discovery_ = std::make_unique<AdapterDiscovery>(app_.Model(), app_.AppLock(), app_.CurrentAdapter(), app_.State(),
                                                   app_.Settings(), std::move(hooks));
+  discovery_->RequireAdapter(app_.RequiredAdapter());
   deviceSelectDlg_ = std::make_unique<CDeviceSelectDlg>(*discovery_, this);
 }
 

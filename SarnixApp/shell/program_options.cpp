@@ -67,6 +67,8 @@ bool ParseProgramOptions(const QStringList& arguments, ProgramOptions& options, 
         error = QStringLiteral("--trace: %1 is not in an existing folder").arg(options.tracePath);
         return false;
       }
+    } else if (Is(argument, QStringLiteral("--adapter"))) {
+      if (!TakeValue(arguments, index, QStringLiteral("--adapter"), options.adapterSerial, error)) return false;
     } else if (Is(argument, QStringLiteral("--screenshot"))) {
       if (!TakeValue(arguments, index, QStringLiteral("--screenshot"), options.screenshotPath, error)) return false;
     } else if (Is(argument, QStringLiteral("--open"))) {
@@ -110,6 +112,7 @@ QString ProgramUsage() {
       "\n"
       "  --simulate[=SCENARIO]  use the emulated adapter (the default one, or the scenario file)\n"
       "  --trace FILE           write the emulated adapter's bus traffic to FILE\n"
+      "  --adapter SERIAL       open this adapter and no other (one monitor per adapter)\n"
       "  --open NAME            open a dialog at start (repeatable): %1\n"
       "  --screenshot FILE      start, wait until the chip is identified, save the window as PNG, exit;\n"
       "                         every open dialog goes to FILE with .NAME before the extension\n"

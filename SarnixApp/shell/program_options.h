@@ -12,6 +12,7 @@ struct ProgramOptions {
   QString documentPath;                 // empty: none named
   std::optional<std::string> scenario;  // set: the emulated adapter; empty text: its default scenario
   QString tracePath;                    // the emulated adapter's bus trace
+  QString adapterSerial;                // set: open this adapter and no other
   QString screenshotPath;               // set: start, wait for the chip, save the window and exit
   int measureSeconds = 0;               // with a screenshot: measure this long first
   QStringList openDialogs;              // --open: names of openable dialogs, in order

@@ -39,6 +39,9 @@ class CTalqApp {
   // for an answer. Set before InitInstance.
   void SetUnattended(bool unattended) { unattended_ = unattended; }
   bool Unattended() const { return unattended_; }
+  // The adapter to open and no other (--adapter); empty: any. Set before InitInstance.
+  void SetRequiredAdapter(std::string serial) { requiredAdapter_ = std::move(serial); }
+  const std::string& RequiredAdapter() const { return requiredAdapter_; }
   // "SarnixApp: text" on standard error.
   static void ReportOnStandardError(const QString& text);
   // Exit: the window and the document go first, then the stream files, the bridge libraries, the
@@ -83,6 +86,7 @@ class CTalqApp {
   AcquisitionState state_;
   bool makerMode_ = false;
   bool unattended_ = false;
+  std::string requiredAdapter_;
   CTalqModell model_;
   std::recursive_mutex appLock_;
   d2xx::DeviceInfoRecord currentAdapter_{};

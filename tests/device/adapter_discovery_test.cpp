@@ -132,6 +132,25 @@ TEST_F(AdapterDiscoveryTest, TheRememberedAdapterOpensAmongSeveral) {
   EXPECT_EQ(DialogRows(), (std::vector<QString>{"SX240001", "SX240002  (in use)"}));
 }
 
+// --adapter: that adapter, by its common or its channel-A serial, whatever was remembered, and
+// no other even when it is the only one attached.
+TEST_F(AdapterDiscoveryTest, ARequiredAdapterOpensAloneAndNoOtherStandsIn) {
+  for (const char* required : {"SX240002", "SX240002A"}) {
+    SCOPED_TRACE(required);
+    Start(kTwoAdapters, "SX240001A");
+    discovery_->RequireAdapter(required);
+    Scan();
+    EXPECT_EQ(CurrentSerial(), "SX240002A");
+    EXPECT_FALSE(dialog_->isVisible());
+    TearDown();
+  }
+  Start({});
+  discovery_->RequireAdapter("SX240002");
+  Scan();
+  EXPECT_FALSE(Open(0));
+  EXPECT_FALSE(dialog_->isVisible());
+}
+
 // The serial remembered from the last run: none, or one not attached now.
 class AdapterChoiceTest : public AdapterDiscoveryTest, public ::testing::WithParamInterface<const char*> {};
 

@@ -111,7 +111,7 @@ Subscriber::Subscriber(int port, const std::string& topicFilter, const Login& lo
     subscriber.messages_.push_back({message->topic,
                                     std::string(static_cast<const char*>(message->payload),
                                                 static_cast<std::size_t>(message->payloadlen)),
-                                    message->retain});
+                                    message->retain, std::chrono::system_clock::now()});
   });
   if (!login.user.empty()) mosquitto_username_pw_set(client_, login.user.c_str(), login.password.c_str());
   mosquitto_connect(client_, "127.0.0.1", port, 30);

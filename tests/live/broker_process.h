@@ -41,6 +41,7 @@ struct ReceivedMessage {
   std::string topic;
   std::string payload;
   bool retained;
+  std::chrono::system_clock::time_point received;
 };
 
 // Subscribes with QoS 1 and a session the broker keeps while it is away, so nothing published

@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "SarnixApp/live/mqtt_publisher.h"
 #include "tests/live/broker_process.h"
 #include "tests/sarnixctl/program_run.h"
 
@@ -297,6 +298,50 @@ TEST_F(WatchMqtt, RetriesWithGrowingPausesAndTellsOnce) {
   for (std::size_t at = 0; (at = run.err.find("cannot reach the broker", at)) != std::string::npos; ++at) ++told;
   EXPECT_EQ(told, 1u) << run.err;
   EXPECT_EQ(run.exitStatus, 3) << "what never reached a broker was dropped: " << run.err;
+}
+
+// The signal check's result stays on its topic for whoever subscribes later, and so does the
+// status, until an orderly end replaces it with the offline one.
+TEST_F(WatchMqtt, TheCheckAndTheStatusStayForLaterSubscribers) {
+  BrokerProcess broker(BrokerFolder("retained"));
+  ASSERT_TRUE(broker.Start());
+  std::string error;
+  const auto address = ParseBrokerAddress(broker.Url("line"), error);
+  ASSERT_TRUE(address) << error;
+  std::vector<std::string> told;
+  MqttPublisher publisher(*address, {}, "SX24/0#1", 100, [&](const std::string& text) { told.push_back(text); });
+  ASSERT_TRUE(publisher.Start(error)) << error;
+  ASSERT_TRUE(publisher.WaitUntilConnected(std::chrono::seconds(10), error)) << error;
+  publisher.SetStatus({true, {"KV-Taliq", ""}});
+  publisher.PublishCheck("{\"verdict\":\"pass\"}");
+  ASSERT_TRUE(publisher.WaitUntilSent(std::chrono::seconds(10)));
+
+  // A serial with '/' or '#' cannot reach into other topics.
+  const auto retained = [&](const std::string& topic) {
+    Subscriber later(broker.Port(), "line/#");
+    std::optional<ReceivedMessage> found;
+    later.WaitFor([&](const auto& messages) {
+      for (const ReceivedMessage& message : messages) {
+        if (message.topic == topic) found = message;
+      }
+      return found.has_value();
+    });
+    return found;
+  };
+  const auto check = retained("line/SX24_0_1/check");
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->retained);
+  EXPECT_EQ(check->payload, "{\"verdict\":\"pass\"}");
+  const auto status = retained("line/SX24_0_1/status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(Json(status->payload)["online"].toBool(), true);
+  EXPECT_EQ(Json(status->payload)["chips"].toObject().keys(), QStringList{"A"});
+
+  publisher.Stop(std::chrono::seconds(5));
+  const auto offline = retained("line/SX24_0_1/status");
+  ASSERT_TRUE(offline);
+  EXPECT_EQ(Json(offline->payload)["state"].toString(), "offline");
+  EXPECT_TRUE(told.empty());
 }
 
 }  // namespace
