@@ -118,7 +118,7 @@ void InterpolatorChip::Evaluate() {
   m.vector = std::hypot(m.corrSin, m.corrCos);
   m.vectorLow = m.vector < fe.correctedTarget / 4.0;
   const std::uint32_t tpp = 1u << ((config_[0] >> 8) & 7);
-  m.tooFast = std::fabs(signal_.Setup().speed) * CountsPerPeriod() > kMaxEdgeRate / tpp;
+  m.tooFast = std::fabs(signal_.Speed(now)) * CountsPerPeriod() > kMaxEdgeRate / tpp;
 
   const auto& s = signal_.Setup();
   const bool controllersOn = (config_[1] & (1u << 16)) == 0;
@@ -138,8 +138,9 @@ void InterpolatorChip::Evaluate() {
 }
 
 double InterpolatorChip::GainCode(double amplitudeError, const FrontEnd& fe) const {
-  const auto& s = signal_.Setup();
-  const double amplitude = s.amplitudeMv * (1.0 + amplitudeError) * fe.countsPerMv * fe.correctedPerAdc;
+  // The controller sees the amplitude where the scale is now, lower in a contaminated section.
+  const double amplitude =
+      signal_.AmplitudeMv(lastPosition_) * (1.0 + amplitudeError) * fe.countsPerMv * fe.correctedPerAdc;
   // No signal at all: the controller runs into its upper limit.
   return amplitude > 0.0 ? (fe.correctedTarget / amplitude - 0.5) * 2048.0 : kGainCodeMax + 1.0;
 }
@@ -223,7 +224,7 @@ std::uint32_t InterpolatorChip::ReadRegister(std::uint8_t alignedAddress) {
     case kCadc:
       return SignMagnitude14(m.corrCos) | (SignMagnitude14(m.corrSin) << 16);
     case kVel1:
-      return static_cast<std::uint32_t>(std::lround(signal_.Setup().speed * CountsPerPeriod()));
+      return static_cast<std::uint32_t>(std::lround(signal_.Speed(Now()) * CountsPerPeriod()));
     case kVel2: {
       const double angle = std::atan2(m.corrSin, m.corrCos) / (2.0 * std::numbers::pi);
       const auto phase = static_cast<std::uint32_t>(

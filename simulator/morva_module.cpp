@@ -110,7 +110,7 @@ void MorvaModule::Advance(double now) {
   if (calibrating_ && now - calibrationStart_ >= setup_.morva.calibrationSeconds) {
     calibrating_ = false;
     Config(0) &= ~kCalRun;
-    if (std::fabs(Signal().Setup().speed) < 0.01) {
+    if (std::fabs(Signal().Speed(now)) < 0.01) {
       calibrationStatus_ = kCalibrationNoMovement;
     } else if (Current().vectorLow) {
       calibrationStatus_ = kCalibrationSignalLow;

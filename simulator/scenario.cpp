@@ -56,6 +56,17 @@ bool ParseVersion(std::string_view text, std::uint32_t& value) {
   return true;
 }
 
+bool ParseSpeedProfile(std::string_view text, SpeedProfile& profile) {
+  const std::pair<std::string_view, SpeedProfile> names[] = {
+      {"constant", SpeedProfile::Constant}, {"start", SpeedProfile::Start},         {"stop", SpeedProfile::Stop},
+      {"reversal", SpeedProfile::Reversal}, {"vibration", SpeedProfile::Vibration},
+  };
+  for (const auto& [name, value] : names) {
+    if (text == name) return profile = value, true;
+  }
+  return false;
+}
+
 bool ParseChip(std::string_view text, ChipKind& chip) {
   if (text == "taliq") return chip = ChipKind::Taliq, true;
   if (text == "talqm") return chip = ChipKind::TalqM, true;
@@ -158,6 +169,15 @@ bool SetChannelKey(std::string_view key, std::string_view value, ChannelSetup& c
       {"sin_offset_mv", &s.sinOffsetMv, true},
       {"cos_offset_mv", &s.cosOffsetMv, true},
       {"noise_mv", &s.noiseMv, false},
+      {"phase_error_deg", &s.phaseErrorDeg, true},
+      {"harmonic_2", &s.harmonic2, true},
+      {"harmonic_3", &s.harmonic3, true},
+      {"profile_at", &s.profileAt, false},
+      {"profile_ramp", &s.profileRamp, false},
+      {"vibration_periods", &s.vibrationPeriods, false},
+      {"vibration_hz", &s.vibrationHz, false},
+      {"contamination_from", &s.contaminationFrom, true},
+      {"contamination_to", &s.contaminationTo, true},
       {"reference_spacing", &s.referenceSpacing, false},
       {"max_spi_clock_hz", &channel.maxSpiClockHz, false},
       {"temperature_c", &m.temperatureC, true},
@@ -180,6 +200,8 @@ bool SetChannelKey(std::string_view key, std::string_view value, ChannelSetup& c
     return true;
   }
   if (key == "chip") return ParseChip(value, channel.chip);
+  if (key == "speed_profile") return ParseSpeedProfile(value, s.profile);
+  if (key == "contamination_drop") return ParseNonNegative(value, s.contaminationDrop) && s.contaminationDrop <= 1.0;
   if (key == "hwa_pins") return Unsigned(value, channel.hwaPins, 15);
   if (key == "app_version") return ParseVersion(value, m.appVersion);
   if (key == "boot_version") return ParseVersion(value, m.bootVersion);

@@ -14,15 +14,30 @@ namespace sim {
 
 enum class ChipKind { None, Taliq, TalqM, Morva };
 
+// How the scale's speed changes over time: constant, a start from standstill, a stop, a reversal
+// of the direction, or a vibration around the steady movement.
+enum class SpeedProfile { Constant, Start, Stop, Reversal, Vibration };
+
 // The encoder signal at the chip's inputs.
 struct SignalSetup {
   double speed = 0.5;               // scale movement in signal periods per second (sign: direction)
+  SpeedProfile profile = SpeedProfile::Constant;
+  double profileAt = 0.0;           // start, stop, reversal: seconds after power-on the change begins
+  double profileRamp = 1.0;         // ... and how long the change of speed takes
+  double vibrationPeriods = 0.0;    // vibration: peak displacement in signal periods
+  double vibrationHz = 0.0;         // ... and its frequency
   double amplitudeMv = 500.0;       // peak amplitude of sine and cosine at the sensor
   double sinAmplitudeError = 0.08;  // relative error of the sine amplitude
   double cosAmplitudeError = -0.05;
   double sinOffsetMv = 18.0;
   double cosOffsetMv = -12.0;
   double noiseMv = 1.0;             // peak of a uniform noise on each ADC input
+  double phaseErrorDeg = 0.0;       // the sine leads by 90 degrees plus this
+  double harmonic2 = 0.0;           // second and third harmonic, relative to the fundamental,
+  double harmonic3 = 0.0;           // on both signals
+  double contaminationFrom = 0.0;   // a contaminated section of the scale, in signal periods from
+  double contaminationTo = 0.0;     // the power-on position: the amplitude there drops by
+  double contaminationDrop = 0.0;   // this fraction (0.3: 30 % lower)
   double referenceSpacing = 64.0;   // signal periods between reference marks; 0: no reference mark
 };
 
