@@ -89,10 +89,17 @@ struct RecordRequest {
   std::optional<RecordExport> exportTo;
 };
 
+// Fast capture of channel A.
+struct CaptureRequest {
+  double seconds;
+  std::optional<std::string> outPath;  // none: a private temporary file, removed at the end
+  std::optional<RecordExport> exportTo;
+};
+
 using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
                                    ChipCommandRequest, ConfigReadRequest, ConfigWriteRequest,
                                    EepromReadRequest, EepromProgramRequest, EepromVerifyRequest,
-                                   RecordRequest>;
+                                   RecordRequest, CaptureRequest>;
 
 // Document files need no adapter.
 struct DocNewRequest {
