@@ -24,7 +24,7 @@ MpsseEngine::MpsseEngine(SpiSlave& slave, BusClock& bus, std::uint32_t deviceTyp
     : slave_(slave), bus_(bus), deviceType_(deviceType), maxSlaveClockHz_(maxSlaveClockHz) {}
 
 void MpsseEngine::Reset() {
-  input_.clear();
+  DropPartialCommand();
   lowValue_ = 0;
   lowDirection_ = 0;
   highValue_ = 0;
@@ -65,51 +65,79 @@ void MpsseEngine::SetLowPin(std::uint8_t pin, bool level) {
 
 void MpsseEngine::Command() { bus_.Advance(kCommandSeconds); }
 
-MpsseEngine::Result MpsseEngine::Execute(const std::uint8_t* data, std::size_t size) {
-  input_.insert(input_.end(), data, data + size);
-  Result result;
-  std::size_t consumed = 0;
-  while (!input_.empty() && (consumed = ExecuteOne(result)) > 0) {
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(consumed));
+void MpsseEngine::Feed(const std::uint8_t* data, std::size_t size) {
+  // What has run is dropped only now and then, so a long write costs no quadratic copying.
+  if (head_ > 0 && head_ >= input_.size() / 2) {
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
   }
+  input_.insert(input_.end(), data, data + size);
+}
+
+std::optional<double> MpsseEngine::Run(AnswerSink& sink, std::size_t backlogLimit) {
+  std::optional<double> accepted;
+  if (Backlog() <= backlogLimit) accepted = bus_.Now();
+  std::size_t consumed = 0;
+  while (Backlog() > 0 && !sink.Full() && (consumed = ExecuteOne(sink)) > 0) {
+    head_ += consumed;
+    if (!accepted && Backlog() <= backlogLimit) accepted = bus_.Now();
+  }
+  return accepted;
+}
+
+MpsseEngine::Result MpsseEngine::Execute(const std::uint8_t* data, std::size_t size) {
+  class Collect : public AnswerSink {
+   public:
+    explicit Collect(Result& result) : result_(result) {}
+    bool Full() const override { return false; }
+    void Answer(std::uint8_t byte) override { result_.answer.push_back(byte); }
+    void SendImmediate() override { result_.sendImmediate = true; }
+
+   private:
+    Result& result_;
+  };
+  Result result;
+  Collect sink(result);
+  Feed(data, size);
+  Run(sink, 0);
   return result;
 }
 
-void MpsseEngine::BadCommand(std::uint8_t opcode, Result& result) const {
+void MpsseEngine::BadCommand(std::uint8_t opcode, AnswerSink& sink) const {
   if (!answerUnknown_) return;
-  result.answer.push_back(kBadCommand);
-  result.answer.push_back(opcode);
+  sink.Answer(kBadCommand);
+  sink.Answer(opcode);
 }
 
-std::size_t MpsseEngine::ExecuteOne(Result& result) {
-  const std::uint8_t opcode = input_[0];
+std::size_t MpsseEngine::ExecuteOne(AnswerSink& sink) {
+  const std::uint8_t opcode = In(0);
   const MpsseOpcode decoded = DecodeMpsseOpcode(opcode, deviceType_);
-  if (input_.size() < decoded.header) return 0;
-  auto parameter16 = [&] { return static_cast<std::size_t>(input_[1] | (input_[2] << 8)); };
+  if (Backlog() < decoded.header) return 0;
+  auto parameter16 = [&] { return static_cast<std::size_t>(In(1) | (In(2) << 8)); };
 
   switch (decoded.command) {
     case MpsseCommand::ShiftData:
-      return Clock(opcode, result);
+      return Clock(opcode, sink);
     case MpsseCommand::ShiftTms:
-      return ClockTms(opcode, result);
+      return ClockTms(opcode, sink);
     case MpsseCommand::SetLowByte:
       Command();
-      lowValue_ = input_[1];
-      lowDirection_ = input_[2];
+      lowValue_ = In(1);
+      lowDirection_ = In(2);
       DriveSlave();
       break;
     case MpsseCommand::SetHighByte:
       Command();
-      highValue_ = input_[1];
-      highDirection_ = input_[2];
+      highValue_ = In(1);
+      highDirection_ = In(2);
       break;
     case MpsseCommand::ReadLowByte:
       Command();
-      result.answer.push_back(LowPins());
+      sink.Answer(LowPins());
       break;
     case MpsseCommand::ReadHighByte:
       Command();
-      result.answer.push_back(static_cast<std::uint8_t>((highValue_ & highDirection_) | ~highDirection_));
+      sink.Answer(static_cast<std::uint8_t>((highValue_ & highDirection_) | ~highDirection_));
       break;
     case MpsseCommand::LoopBack:
       loopback_ = decoded.on;
@@ -118,7 +146,7 @@ std::size_t MpsseEngine::ExecuteOne(Result& result) {
       divisor_ = static_cast<std::uint16_t>(parameter16());
       break;
     case MpsseCommand::SendImmediate:
-      result.sendImmediate = true;
+      sink.SendImmediate();
       break;
     case MpsseCommand::WaitForGpio:
     case MpsseCommand::ClockUntilGpio:
@@ -133,7 +161,7 @@ std::size_t MpsseEngine::ExecuteOne(Result& result) {
       threePhase_ = decoded.on;
       break;
     case MpsseCommand::ClockBits:
-      ClockWithoutData(input_[1] + 1u, std::nullopt);
+      ClockWithoutData(In(1) + 1u, std::nullopt);
       break;
     case MpsseCommand::ClockBytes:
       ClockWithoutData((parameter16() + 1u) * 8u, std::nullopt);
@@ -146,7 +174,7 @@ std::size_t MpsseEngine::ExecuteOne(Result& result) {
     case MpsseCommand::Ignored:
       break;
     case MpsseCommand::BadCommand:
-      BadCommand(opcode, result);
+      BadCommand(opcode, sink);
       break;
   }
   return decoded.header;
@@ -168,23 +196,23 @@ bool MpsseEngine::ClockBit(std::uint8_t pin, bool level, bool writeOnFalling, bo
   return input;
 }
 
-std::size_t MpsseEngine::Clock(std::uint8_t opcode, Result& result) {
+std::size_t MpsseEngine::Clock(std::uint8_t opcode, AnswerSink& sink) {
   const bool bitMode = (opcode & kBitMode) != 0;
   const bool writing = (opcode & kWriteData) != 0;
   const bool reading = (opcode & kReadData) != 0;
   const bool lsbFirst = (opcode & kLsbFirst) != 0;
   const std::size_t header = bitMode ? 2 : 3;
   // A bit command's length has three bits (one to eight bits); the byte's upper bits do not count.
-  const std::size_t count = bitMode ? (input_[1] & 0x07u) + 1u : (input_[1] | (input_[2] << 8)) + 1u;
+  const std::size_t count = bitMode ? (In(1) & 0x07u) + 1u : (In(1) | (In(2) << 8)) + 1u;
   const std::size_t dataBytes = writing ? (bitMode ? 1 : count) : 0;
-  if (input_.size() < header + dataBytes) return 0;
+  if (Backlog() < header + dataBytes) return 0;
 
   slave_.SetLate(ClockHz() > maxSlaveClockHz_);
   const bool dataOutIdle = (lowValue_ & pins::kDataOut) != 0;
   const std::size_t bytes = bitMode ? 1 : count;
   const int bitsPerByte = bitMode ? static_cast<int>(count) : 8;
   for (std::size_t i = 0; i < bytes; ++i) {
-    const std::uint8_t out = writing ? input_[header + i] : 0;
+    const std::uint8_t out = writing ? In(header + i) : 0;
     std::uint8_t in = 0;
     for (int bit = 0; bit < bitsPerByte; ++bit) {
       const int position = lsbFirst ? bit : 7 - bit;
@@ -193,18 +221,18 @@ std::size_t MpsseEngine::Clock(std::uint8_t opcode, Result& result) {
       in = lsbFirst ? static_cast<std::uint8_t>((in >> 1) | (sampled ? 0x80 : 0))
                     : static_cast<std::uint8_t>((in << 1) | (sampled ? 1 : 0));
     }
-    if (reading) result.answer.push_back(in);
+    if (reading) sink.Answer(in);
   }
   const double periods = static_cast<double>(bytes) * bitsPerByte * (threePhase_ ? 1.5 : 1.0);
   bus_.Advance(periods / ClockHz());
   return header + dataBytes;
 }
 
-std::size_t MpsseEngine::ClockTms(std::uint8_t opcode, Result& result) {
+std::size_t MpsseEngine::ClockTms(std::uint8_t opcode, AnswerSink& sink) {
   // Length n - 1 in bits 2-0; the TMS bits go out LSB first, the data input comes in as with the
   // LSB-first bit commands: from the top of the answer byte down.
-  const int bits = (input_[1] & 0x07) + 1;
-  const std::uint8_t data = input_[2];
+  const int bits = (In(1) & 0x07) + 1;
+  const std::uint8_t data = In(2);
   slave_.SetLate(ClockHz() > maxSlaveClockHz_);
   SetLowPin(pins::kDataOut, (data & kTmsDataOutBit) != 0);
   std::uint8_t in = 0;
@@ -215,7 +243,7 @@ std::size_t MpsseEngine::ClockTms(std::uint8_t opcode, Result& result) {
         ClockBit(pins::kChipSelect, ((data >> bit) & 1) != 0, opcode & kWriteOnFalling, opcode & kReadOnFalling);
     in = static_cast<std::uint8_t>((in >> 1) | (sampled ? 0x80 : 0));
   }
-  if (opcode & kReadData) result.answer.push_back(in);
+  if (opcode & kReadData) sink.Answer(in);
   return 3;
 }
 

@@ -2,6 +2,7 @@
 // bit 0 clock, bit 1 data out, bit 2 data in, bit 3 chip select (active low).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,19 +21,44 @@ class MpsseEngine {
 
   // Entering MPSSE mode: default clock, loop-back off, all GPIO inputs, no partial command.
   void Reset();
-  // Drops a command that is still waiting for its remaining bytes or for its GPIO level
-  // (transmit purge).
-  void DropPartialCommand() { input_.clear(); }
+  // Drops every command not yet run: those still waiting for their remaining bytes or for their
+  // GPIO level, and those held up behind a full answer buffer (transmit purge).
+  void DropPartialCommand() {
+    input_.clear();
+    head_ = 0;
+  }
   // Whether unknown opcodes are answered with 0xFA and the opcode (the synchronisation relies on it).
   void SetAnswerUnknownOpcodes(bool answer) { answerUnknown_ = answer; }
+
+  // Where the engine's answer bytes go, one at a time, at the bus time they are clocked in.
+  class AnswerSink {
+   public:
+    virtual ~AnswerSink() = default;
+    // No room for another command's answer: the engine stops clocking until there is.
+    virtual bool Full() const = 0;
+    virtual void Answer(std::uint8_t byte) = 0;
+    // A send-immediate command: what was answered so far leaves at once.
+    virtual void SendImmediate() = 0;
+  };
+
+  // Bytes written by the host, queued behind the commands not yet run.
+  void Feed(const std::uint8_t* data, std::size_t size);
+  // Takes back the last `count` bytes fed (a write that timed out before the engine took them).
+  void DropNewest(std::size_t count) { input_.resize(input_.size() - std::min(count, Backlog())); }
+  // Commands queued, in bytes (the engine's receive buffer holds these).
+  std::size_t Backlog() const { return input_.size() - head_; }
+  // Runs complete commands one after another, advancing the bus clock, until the queue is empty,
+  // a command's bytes have not all arrived, a wait for a GPIOL1 level that never comes holds up
+  // everything after it, or `sink` is full. Returns the bus time at which the backlog first was at
+  // most `backlogLimit` bytes, if it came down that far.
+  std::optional<double> Run(AnswerSink& sink, std::size_t backlogLimit);
 
   struct Result {
     std::vector<std::uint8_t> answer;  // bytes the engine sends back to the host
     bool sendImmediate = false;        // a send-immediate command asked to flush the answer
   };
-  // Runs every complete command in the bytes written so far, advancing the bus clock; a command
-  // whose bytes have not all arrived waits for the next write, and a wait for a GPIOL1 level
-  // that never comes holds up everything after it.
+  // Feeds the bytes and runs every complete command with nowhere to stop for: an answer buffer
+  // without limit.
   Result Execute(const std::uint8_t* data, std::size_t size);
 
   double ClockHz() const;
@@ -40,9 +66,10 @@ class MpsseEngine {
  private:
   // Returns the number of bytes the command at the start of the input consumed, 0 if it cannot
   // run yet.
-  std::size_t ExecuteOne(Result& result);
-  std::size_t Clock(std::uint8_t opcode, Result& result);
-  std::size_t ClockTms(std::uint8_t opcode, Result& result);
+  std::size_t ExecuteOne(AnswerSink& sink);
+  std::size_t Clock(std::uint8_t opcode, AnswerSink& sink);
+  std::size_t ClockTms(std::uint8_t opcode, AnswerSink& sink);
+  std::uint8_t In(std::size_t offset) const { return input_[head_ + offset]; }
   // Clock pulses without data; stops early once GPIOL1 shows `until`, if given.
   void ClockWithoutData(std::size_t pulses, std::optional<bool> until);
   // One clock period with `pin` (data out or TMS) set to `level` at the write edge; returns the
@@ -51,7 +78,7 @@ class MpsseEngine {
   void SetLowPin(std::uint8_t pin, bool level);
   // Time a GPIO or set-up command takes.
   void Command();
-  void BadCommand(std::uint8_t opcode, Result& result) const;
+  void BadCommand(std::uint8_t opcode, AnswerSink& sink) const;
   std::uint8_t LowPins() const;
   bool Gpiol1() const;
   void DriveSlave();
@@ -63,6 +90,7 @@ class MpsseEngine {
   bool answerUnknown_ = true;
 
   std::vector<std::uint8_t> input_;
+  std::size_t head_ = 0;  // input_ before this index has run
   std::uint8_t lowValue_ = 0;
   std::uint8_t lowDirection_ = 0;
   std::uint8_t highValue_ = 0;

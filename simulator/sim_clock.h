@@ -25,12 +25,18 @@ class BusClock {
   double Now() const { return time_; }
   // Work arriving at wall time `now` starts once the pins are free.
   void StartAt(double now) { time_ = std::max(time_, now); }
-  void Advance(double seconds) { time_ += seconds; }
+  void Advance(double seconds) {
+    time_ += seconds;
+    busy_ += seconds;
+  }
+  // Seconds the pins have been busy since the channel came into being: the bus time of all work.
+  double Busy() const { return busy_; }
   // A reset of the engine ends whatever was still running on the pins.
   void Restart(double now) { time_ = now; }
 
  private:
   double time_ = 0.0;
+  double busy_ = 0.0;
 };
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "simulator/morva_module.h"
@@ -19,8 +20,36 @@ constexpr double kPinSamplesPerBaud = 16.0;
 
 constexpr std::uint32_t kDriverDefaultBaud = 9600;
 constexpr std::uint8_t kDriverDefaultLatencyMs = 16;
+constexpr std::uint32_t kDriverDefaultTransferSize = 4096;
 
-std::unique_ptr<ChipModel> MakeChip(const ChannelSetup& setup, const Clock& clock) {
+// Data bytes per bulk IN packet: 512-byte packets on high-speed chips, 64 on full-speed ones, each
+// opening with two status bytes.
+std::size_t PacketData(std::uint32_t deviceType) { return (IsHighSpeedChip(deviceType) ? 512 : 64) - 2; }
+
+// The MPSSE engine's answers on their way into the pipe, at the bus time they are clocked in.
+// `takeLoss` decides at the first answer whether all of them are lost.
+class PipeSink : public MpsseEngine::AnswerSink {
+ public:
+  PipeSink(UsbInPipe& pipe, const BusClock& bus, std::function<bool()> takeLoss)
+      : pipe_(pipe), bus_(bus), takeLoss_(std::move(takeLoss)) {}
+  bool Full() const override {
+    pipe_.Pack(bus_.Now());
+    return pipe_.BridgeFull();
+  }
+  void Answer(std::uint8_t byte) override {
+    if (!lost_) lost_ = takeLoss_ && takeLoss_();
+    if (!*lost_) pipe_.Produce(byte, bus_.Now());
+  }
+  void SendImmediate() override { pipe_.Flush(bus_.Now()); }
+
+ private:
+  UsbInPipe& pipe_;
+  const BusClock& bus_;
+  const std::function<bool()> takeLoss_;
+  std::optional<bool> lost_;
+};
+
+std::unique_ptr<ChipModel> MakeChip(const ChannelSetup& setup, Clock clock) {
   switch (setup.chip) {
     case ChipKind::Taliq:
       return std::make_unique<TaliqChip>(TaliqChip::Variant::Taliq, setup, clock);
@@ -104,10 +133,14 @@ SimulatedChannel::SimulatedChannel(char letter, std::uint32_t deviceType, const 
       tap_(tap),
       clock_(std::move(clock)),
       startedAt_(clock_()),
-      chip_(MakeChip(setup, clock_)),
+      chipAnchor_(startedAt_),
+      wallAnchor_(Now()),
+      // The chip lives on the bus time, which may run ahead of the wall clock.
+      chip_(MakeChip(setup, [this] { return chipAnchor_ + std::max(0.0, bus_.Now() - wallAnchor_); })),
       slave_(chip_.get(), bus_, setup.rd0FetchSeconds),
       mpsse_(slave_, bus_, deviceType, setup.maxSpiClockHz),
-      bitbang_(slave_) {
+      bitbang_(slave_),
+      answers_(ReceiveFifoSize(), PacketData(deviceType)) {
   SetSyncAnswer(!setup.faults.noSyncAnswer);
   PowerOn();
 }
@@ -124,9 +157,13 @@ d2xx::Status SimulatedChannel::Open(std::shared_ptr<SimulatedChannel> self,
   baudRate_ = kDriverDefaultBaud;
   latencyMs_ = kDriverDefaultLatencyMs;
   readTimeoutMs_ = 0;
+  writeTimeoutMs_ = 0;
   pending_.clear();
   received_.clear();
   bus_.Restart(Now());
+  answers_.Clear(Now());
+  answers_.SetLatency(latencyMs_ / 1000.0);
+  answers_.SetHostQueueLimit(kDriverDefaultTransferSize);
   port = std::make_unique<SimulatedPort>(std::move(self), opening_);
   return d2xx::kOk;
 }
@@ -203,16 +240,24 @@ std::uint8_t SimulatedChannel::LatencyTimer() const {
   return latencyMs_;
 }
 
+double SimulatedChannel::BusBusySeconds() const {
+  std::lock_guard lock(mutex_);
+  return bus_.Busy();
+}
+
 void SimulatedChannel::Unplug() {
   std::lock_guard lock(mutex_);
   open_ = false;
   pending_.clear();
   received_.clear();
+  answers_.Clear(Now());
+  mpsse_.DropPartialCommand();
   arrived_.notify_all();
 }
 
 void SimulatedChannel::PowerOn() {
   std::lock_guard lock(mutex_);
+  AnchorChipTime(std::max(bus_.Now(), Now()));
   if (chip_) chip_->PowerOn();
   slave_.Reset();
   bitMode_ = d2xx::kBitModeReset;
@@ -228,6 +273,7 @@ void SimulatedChannel::ResetEngines() {
   pending_.clear();
   received_.clear();
   bus_.Restart(Now());
+  answers_.Clear(Now());
   mpsse_.DropPartialCommand();
   bitMode_ = d2xx::kBitModeReset;
   ReleasePins();
@@ -248,22 +294,19 @@ std::size_t SimulatedChannel::ReceiveFifoSize() const {
   }
 }
 
-void SimulatedChannel::QueueAnswer(const std::vector<std::uint8_t>& bytes, double readyAt) {
-  if (bytes.empty() || TakeAnswerLoss()) return;
-  // The USB pipe delivers in order: nothing overtakes what was produced before it.
-  if (!pending_.empty()) readyAt = std::max(readyAt, pending_.back().readyAt);
-  for (const std::uint8_t byte : bytes) pending_.push_back({byte, readyAt});
-}
-
 void SimulatedChannel::Advance(double now) {
-  const bool bitBang = bitMode_ == d2xx::kBitModeAsyncBitBang;
+  if (bitMode_ == d2xx::kBitModeMpsse) {
+    RunMpsse(now, 0, {});
+    return;
+  }
+  if (bitMode_ != d2xx::kBitModeAsyncBitBang) return;
   auto room = [&] { return ReceiveFifoSize() > received_.size() ? ReceiveFifoSize() - received_.size() : 0; };
   while (!pending_.empty() && pending_.front().readyAt <= now) {
     // A pin sample taken while the receive FIFO is full is not taken at all.
-    if (!bitBang || room() > 0) received_.push_back(pending_.front().value);
+    if (room() > 0) received_.push_back(pending_.front().value);
     pending_.pop_front();
   }
-  if (!bitBang || !pending_.empty() || bus_.Now() >= now) return;
+  if (!pending_.empty() || bus_.Now() >= now) return;
   // While nothing is written the bridge keeps sampling the held pins, pausing while its FIFO is full.
   const double step = SecondsPerPinSample();
   const auto due = static_cast<std::size_t>((now - bus_.Now()) / step);
@@ -274,6 +317,42 @@ void SimulatedChannel::Advance(double now) {
   } else {
     bus_.StartAt(now);
   }
+}
+
+std::optional<double> SimulatedChannel::RunMpsse(double now, std::size_t backlogLimit,
+                                                 const std::function<bool()>& takeAnswerLoss) {
+  // Held-up commands go on once the host has made room, not before.
+  if (mpsse_.Backlog() > 0) bus_.StartAt(now);
+  AnchorChipTime(now);
+  PipeSink sink(answers_, bus_, takeAnswerLoss);
+  const std::optional<double> accepted = mpsse_.Run(sink, backlogLimit);
+  // Nothing new can be clocked in before the pins are free and the wall clock has come.
+  answers_.Pack(std::max(bus_.Now(), now));
+  return accepted;
+}
+
+std::size_t SimulatedChannel::Available(double now) const {
+  return bitMode_ == d2xx::kBitModeMpsse ? answers_.Available(now) : received_.size();
+}
+
+void SimulatedChannel::TakeReceived(std::uint8_t* data, std::size_t count) {
+  if (bitMode_ == d2xx::kBitModeMpsse) {
+    answers_.Take(data, count);
+    return;
+  }
+  std::copy_n(received_.begin(), count, data);
+  received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+double SimulatedChannel::DueAt(std::size_t wanted, double deadline) const {
+  if (bitMode_ == d2xx::kBitModeMpsse) return std::min(answers_.ArrivalOf(wanted), deadline);
+  if (bitMode_ != d2xx::kBitModeAsyncBitBang) return deadline;
+  // A pending sample, or one of the samples the bit-bang engine takes of the held pins once
+  // nothing is pending.
+  const std::size_t missing = wanted - received_.size();
+  if (missing <= pending_.size()) return pending_[missing - 1].readyAt;
+  const double lastPending = pending_.empty() ? bus_.Now() : pending_.back().readyAt;
+  return lastPending + static_cast<double>(missing - pending_.size()) * SecondsPerPinSample();
 }
 
 d2xx::Status SimulatedChannel::Close(std::uint64_t opening) {
@@ -298,6 +377,7 @@ d2xx::Status SimulatedChannel::Purge(std::uint64_t opening, std::uint32_t mask) 
   if (mask & d2xx::kPurgeRx) {
     pending_.clear();
     received_.clear();
+    answers_.Clear(Now());
     bus_.StartAt(Now());
   }
   if (mask & d2xx::kPurgeTx) mpsse_.DropPartialCommand();
@@ -308,6 +388,7 @@ d2xx::Status SimulatedChannel::SetLatencyTimer(std::uint64_t opening, std::uint8
   std::lock_guard lock(mutex_);
   if (!IsCurrent(opening)) return d2xx::kIoError;
   latencyMs_ = milliseconds;
+  answers_.SetLatency(milliseconds / 1000.0);
   return d2xx::kOk;
 }
 
@@ -315,7 +396,7 @@ d2xx::Status SimulatedChannel::SetTimeouts(std::uint64_t opening, std::uint32_t 
   std::lock_guard lock(mutex_);
   if (!IsCurrent(opening)) return d2xx::kIoError;
   readTimeoutMs_ = readMs;
-  (void)writeMs;  // writes never block: the emulated bridge always has room
+  writeTimeoutMs_ = writeMs;
   return d2xx::kOk;
 }
 
@@ -324,6 +405,7 @@ d2xx::Status SimulatedChannel::SetUsbParameters(std::uint64_t opening, std::uint
   if (!IsCurrent(opening)) return d2xx::kIoError;
   // The transfer size is a multiple of 64 bytes from 64 bytes to 64 KiB.
   if (in < 64 || in > 65536 || in % 64 != 0) return d2xx::kInvalidParameter;
+  answers_.SetHostQueueLimit(in);
   return d2xx::kOk;
 }
 
@@ -356,6 +438,7 @@ d2xx::Status SimulatedChannel::SetBitMode(std::uint64_t opening, std::uint8_t pi
     case d2xx::kBitModeMpsse:
       if (deviceType_ == d2xx::kType232R) return d2xx::kInvalidParameter;  // no MPSSE on this chip
       bus_.Restart(Now());
+      answers_.Clear(Now());
       mpsse_.Reset();
       break;
     default:
@@ -377,7 +460,7 @@ d2xx::Status SimulatedChannel::SetBaudRate(std::uint64_t opening, std::uint32_t 
 
 d2xx::Status SimulatedChannel::Write(std::uint64_t opening, const std::uint8_t* data, std::uint32_t size,
                                      std::uint32_t& written) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   written = 0;
   if (!IsCurrent(opening)) return d2xx::kIoError;
   const FaultSetup& faults = setup_.faults;
@@ -391,10 +474,26 @@ d2xx::Status SimulatedChannel::Write(std::uint64_t opening, const std::uint8_t* 
   // The pins carry on from where the previous writes left them.
   bus_.StartAt(now);
   if (bitMode_ == d2xx::kBitModeMpsse) {
-    const MpsseEngine::Result result = mpsse_.Execute(data, size);
-    const double latency = result.sendImmediate ? 0.0 : latencyMs_ / 1000.0;
-    QueueAnswer(result.answer, bus_.Now() + latency);
-  } else if (bitMode_ == d2xx::kBitModeAsyncBitBang) {
+    mpsse_.Feed(data, size);
+    // The write is done once all but a buffer's worth has gone into the engine: a longer write
+    // streams in as the engine consumes it, and waits while the engine waits for the host.
+    const std::size_t buffer = ReceiveFifoSize();
+    std::optional<double> accepted = RunMpsse(now, buffer, [this] { return TakeAnswerLoss(); });
+    const double deadline = now + (writeTimeoutMs_ == 0 ? 3600.0 : writeTimeoutMs_ / 1000.0);
+    while (!accepted && Now() < deadline) {
+      arrived_.wait_for(lock, std::chrono::duration<double>(std::min(deadline - Now(), 1e-3)));
+      if (!IsCurrent(opening)) return d2xx::kIoError;
+      accepted = RunMpsse(Now(), buffer, {});
+    }
+    const std::size_t refused = accepted ? 0 : mpsse_.Backlog() - buffer;
+    mpsse_.DropNewest(refused);
+    written = size - static_cast<std::uint32_t>(std::min<std::size_t>(refused, size));
+    arrived_.notify_all();
+    if (accepted && !SleepUntil(lock, opening, *accepted)) return d2xx::kIoError;
+    return d2xx::kOk;
+  }
+  if (bitMode_ == d2xx::kBitModeAsyncBitBang) {
+    AnchorChipTime(now);
     // The bytes leave one per pin-update period; each is sampled back once it is on the pins.
     const double step = SecondsPerPinSample();
     const bool lost = TakeAnswerLoss();
@@ -420,12 +519,29 @@ d2xx::Status SimulatedChannel::Read(std::uint64_t opening, std::uint8_t* data, s
     return fault;
   }
   const double deadline = Now() + (readTimeoutMs_ == 0 ? 3600.0 : readTimeoutMs_ / 1000.0);
-  if (!WaitForReceived(lock, opening, size, deadline)) return d2xx::kIoError;
-  bytesRead = static_cast<std::uint32_t>(std::min<std::size_t>(size, received_.size()));
-  std::copy_n(received_.begin(), bytesRead, data);
-  received_.erase(received_.begin(), received_.begin() + bytesRead);
+  // The driver hands over each packet as it arrives while it waits for the rest, so a read longer
+  // than its queue makes room for the answers still to come.
+  const bool byPacket = bitMode_ == d2xx::kBitModeMpsse;
+  for (;;) {
+    const std::size_t wanted = byPacket ? 1 : size - bytesRead;
+    if (!WaitForReceived(lock, opening, wanted, deadline)) return d2xx::kIoError;
+    const std::size_t count = std::min<std::size_t>(size - bytesRead, Available(Now()));
+    TakeReceived(data + bytesRead, count);
+    bytesRead += static_cast<std::uint32_t>(count);
+    if (bytesRead == size || Now() >= deadline) break;
+  }
   tap_.Record(letter_, 'R', data, bytesRead);
   return d2xx::kOk;
+}
+
+bool SimulatedChannel::SleepUntil(std::unique_lock<std::mutex>& lock, std::uint64_t opening, double until) {
+  std::optional<PreciseWakeUps> precise;
+  for (double now = Now(); now < until; now = Now()) {
+    if (!precise) precise.emplace();
+    arrived_.wait_for(lock, std::chrono::duration<double>(until - now));
+    if (!IsCurrent(opening)) return false;
+  }
+  return true;
 }
 
 bool SimulatedChannel::WaitForReceived(std::unique_lock<std::mutex>& lock, std::uint64_t opening,
@@ -434,17 +550,9 @@ bool SimulatedChannel::WaitForReceived(std::unique_lock<std::mutex>& lock, std::
   for (;;) {
     const double now = Now();
     Advance(now);
-    if (received_.size() >= wanted || now >= deadline) return true;
-    // Asleep until the byte that completes the wanted count is due: a pending one, or one of the
-    // samples the bit-bang engine takes of the held pins once nothing is pending.
-    const std::size_t missing = wanted - received_.size();
-    double dueAt = deadline;
-    if (missing <= pending_.size()) {
-      dueAt = pending_[missing - 1].readyAt;
-    } else if (bitMode_ == d2xx::kBitModeAsyncBitBang) {
-      const double lastPending = pending_.empty() ? bus_.Now() : pending_.back().readyAt;
-      dueAt = lastPending + static_cast<double>(missing - pending_.size()) * SecondsPerPinSample();
-    }
+    if (Available(now) >= wanted || now >= deadline) return true;
+    // Asleep until the byte that completes the wanted count is due.
+    const double dueAt = DueAt(wanted, deadline);
     if (!precise) precise.emplace();
     arrived_.wait_for(lock, std::chrono::duration<double>(std::max(std::min(dueAt, deadline) - now, 0.0)));
     if (!IsCurrent(opening)) return false;
@@ -458,15 +566,16 @@ d2xx::Status SimulatedChannel::WaitForQueue(std::uint64_t opening, std::uint32_t
   if (!IsCurrent(opening)) return d2xx::kIoError;
   const double deadline = Now() + std::chrono::duration<double>(timeout).count();
   if (!WaitForReceived(lock, opening, minBytes, deadline)) return d2xx::kIoError;
-  rxBytes = static_cast<std::uint32_t>(received_.size());
+  rxBytes = static_cast<std::uint32_t>(Available(Now()));
   return d2xx::kOk;
 }
 
 d2xx::Status SimulatedChannel::GetQueueStatus(std::uint64_t opening, std::uint32_t& rxBytes) {
   std::lock_guard lock(mutex_);
   if (!IsCurrent(opening)) return d2xx::kIoError;
-  Advance(Now());
-  rxBytes = static_cast<std::uint32_t>(received_.size());
+  const double now = Now();
+  Advance(now);
+  rxBytes = static_cast<std::uint32_t>(Available(now));
   return d2xx::kOk;
 }
 

@@ -1,15 +1,18 @@
 // One channel of the emulated bridge chip: its driver-visible settings, the receive queue, the
 // MPSSE engine and the asynchronous bit-bang engine, and the chip on its SPI bus.
 // The queue and the pins run on wall-clock time (reads really wait); the chip and the scenario's
-// fault times run on the given clock.
+// fault times run on the given clock. The chip sees the bus time: when the pins run ahead of the
+// wall clock, so does the chip's time, by as much.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/d2xx/backend.h"
@@ -20,6 +23,7 @@
 #include "simulator/scenario.h"
 #include "simulator/sim_clock.h"
 #include "simulator/spi_slave.h"
+#include "simulator/usb_in_pipe.h"
 
 namespace sim {
 
@@ -51,6 +55,9 @@ class SimulatedChannel {
   std::uint8_t BitMode() const;
   std::uint32_t BaudRate() const;
   std::uint8_t LatencyTimer() const;
+  // Seconds of bus time the channel's pins have carried work: the sum of every command's time at
+  // the clock it ran with (for tests and benchmarks).
+  double BusBusySeconds() const;
 
   // Adapter plug state: unplugging ends the current opening, plugging powers the chip up.
   void Unplug();
@@ -87,15 +94,30 @@ class SimulatedChannel {
                             std::uint32_t& rxBytes);
 
   // Caller holds mutex_.
+  void AnchorChipTime(double now) {
+    chipAnchor_ = clock_();
+    wallAnchor_ = now;
+  }
   bool IsCurrent(std::uint64_t opening) const { return open_ && opening == opening_; }
   void ResetEngines();
-  // Moves bytes whose time has come from the pending list into the receive queue.
+  // Brings the engines up to wall time `now`: a stalled MPSSE engine resumes if the host made room,
+  // bit-bang samples whose time has come join the receive queue.
   void Advance(double now);
-  void QueueAnswer(const std::vector<std::uint8_t>& bytes, double readyAt);
+  // Runs the MPSSE commands the engine holds; the bus time at which at most `backlogLimit` bytes
+  // were left, if it came to that.
+  // `takeAnswerLoss` (may be empty) decides whether this run's answers are lost.
+  std::optional<double> RunMpsse(double now, std::size_t backlogLimit, const std::function<bool()>& takeAnswerLoss);
+  // The receive queue as the host sees it at `now` (after Advance).
+  std::size_t Available(double now) const;
+  void TakeReceived(std::uint8_t* data, std::size_t count);
+  // When `wanted` bytes are due in the receive queue, or the deadline.
+  double DueAt(std::size_t wanted, double deadline) const;
   // Sleeps until the receive queue holds `wanted` bytes, the deadline passes or the opening ends;
   // false when it ended.
   bool WaitForReceived(std::unique_lock<std::mutex>& lock, std::uint64_t opening, std::size_t wanted,
                        double deadline);
+  // Sleeps until wall time `until` or the opening ends; false when it ended.
+  bool SleepUntil(std::unique_lock<std::mutex>& lock, std::uint64_t opening, double until);
   // Whether the answer to this write is lost; counts down a run of lost answers.
   bool TakeAnswerLoss();
   // Seconds on the given clock since the channel came into being.
@@ -104,6 +126,7 @@ class SimulatedChannel {
   d2xx::Status Failure(Fault& runtime, const FaultTime& scheduled, d2xx::Status scheduledStatus);
   void ApplyChipSilence();
   double SecondsPerPinSample() const;
+  // The bridge's buffer in each direction, in bytes.
   std::size_t ReceiveFifoSize() const;
   void ReleasePins();
 
@@ -113,6 +136,10 @@ class SimulatedChannel {
   BusTap& tap_;
   Clock clock_;
   const double startedAt_;
+  // The chip's time is its clock at the anchor plus the bus time since the wall time of the anchor:
+  // taken when the engines start on new work, so a block's bus time is the chip's time too.
+  double chipAnchor_;
+  double wallAnchor_;
   std::unique_ptr<ChipModel> chip_;
   BusClock bus_;
   SpiSlave slave_;
@@ -128,13 +155,16 @@ class SimulatedChannel {
   std::uint32_t baudRate_ = 9600;
   std::uint8_t latencyMs_ = 16;
   std::uint32_t readTimeoutMs_ = 0;  // 0: wait without limit, as the driver's default
+  std::uint32_t writeTimeoutMs_ = 0;
 
   struct PendingByte {
     std::uint8_t value;
     double readyAt;
   };
-  std::deque<PendingByte> pending_;  // produced by the engines, not yet arrived at the host
+  // Bit-bang pin samples: taken, not yet arrived at the host; arrived.
+  std::deque<PendingByte> pending_;
   std::deque<std::uint8_t> received_;
+  UsbInPipe answers_;  // the MPSSE engine's answers
 
   Fault writeFault_;
   Fault readFault_;

@@ -17,7 +17,6 @@ using namespace std::chrono_literals;
 constexpr d2xx::Status kMpsseNotSupported = 196;
 constexpr d2xx::Status kMpsseNotActivated = 197;
 constexpr d2xx::Status kAnswerIncomplete = 198;
-
 constexpr std::array<bridge::ErrorText, 3> kOwnTexts{{
     {kMpsseNotSupported, "Device Mode MPSSE not supportet\r\n"},
     {kMpsseNotActivated, "Device-Mode MPSSE cannot be activated\r\n"},
@@ -148,6 +147,7 @@ d2xx::Status CVOSK::CloseDevice() noexcept {
 
 d2xx::Status CVOSK::CloseChannel() {
   std::lock_guard lock(Lock);
+  DropQueuedBlocks();  // their answers go with the channel
   const d2xx::Handle handle = Handle.exchange(nullptr);
   // Another thread may have closed the channel since the caller looked.
   return handle == nullptr ? bridge::kNoDeviceOpen : bridge::ShutDownChannel(handle);
@@ -162,21 +162,34 @@ void CVOSK::GetErrorDescription(d2xx::Status code, char* text, std::uint32_t siz
 d2xx::Status CVOSK::Exchange(const std::vector<std::uint8_t>& block,
                              std::vector<std::uint8_t>& answer) {
   std::lock_guard lock(Lock);
-  const d2xx::Handle handle = Handle;
-  std::uint32_t written = 0;
-  const d2xx::Status status =
-      d2xx::Write(handle, block.data(), static_cast<std::uint32_t>(block.size()), &written);
-  if (status != d2xx::kOk) return status;
-
+  if (const d2xx::Status status = SendBlock(block); status != d2xx::kOk) return status;
   // The engine has no send-immediate here: its answer is flushed by the latency timer.
   std::this_thread::sleep_for(kTransferPause);
+  return ReceiveAnswer(answer);
+}
+
+d2xx::Status CVOSK::SendBlock(const std::vector<std::uint8_t>& block) {
+  std::uint32_t written = 0;
+  const d2xx::Status status =
+      d2xx::Write(Handle, block.data(), static_cast<std::uint32_t>(block.size()), &written);
+  if (status == d2xx::kOk && written != block.size()) return kAnswerIncomplete;
+  return status;
+}
+
+d2xx::Status CVOSK::ReceiveAnswer(std::vector<std::uint8_t>& answer) {
+  const d2xx::Handle handle = Handle;
   std::uint32_t received = 0;
   const d2xx::Status readStatus =
       d2xx::Read(handle, answer.data(), static_cast<std::uint32_t>(answer.size()), &received);
   if (readStatus == d2xx::kOk && received == answer.size()) return d2xx::kOk;
   // Whatever is left of this answer, or arrives late, must not pass for the answer to the next block.
   d2xx::Purge(handle, d2xx::kPurgeRx);
+  DropQueuedBlocks();
   return readStatus != d2xx::kOk ? readStatus : kAnswerIncomplete;
+}
+
+void CVOSK::DropQueuedBlocks() {
+  for (; !QueuedAnswers.empty(); QueuedAnswers.pop_front()) Lock.unlock();
 }
 
 d2xx::Status CVOSK::WriteBytes(std::uint8_t reg, std::uint32_t value, unsigned byteCount,
@@ -241,6 +254,40 @@ d2xx::Status CVOSK::ReadListBurst(const std::uint8_t* registers, std::uint32_t* 
                                   std::uint8_t wait) noexcept {
   return ReadRegisters({registers, count}, repetitions, mpsse::PassStart::EveryPass, hwa, wait,
                        values);
+}
+
+d2xx::Status CVOSK::QueueListBurst(const std::uint8_t* registers, unsigned count,
+                                   unsigned repetitions, std::uint8_t hwa, std::uint8_t wait) noexcept {
+  return bridge::ZeroOnAllocationFailure([&]() -> d2xx::Status {
+    std::unique_lock lock(Lock);
+    if (!ReadBlocks) ReadBlocks = std::make_unique<mpsse::ReadBlockCache>();
+    const mpsse::CommandBlock& block = ReadBlocks->Block({registers, count}, repetitions,
+                                                         mpsse::PassStart::EveryPass, hwa, wait, IdleLowBits);
+    QueuedAnswers.push_back(block.answerSize);  // before the write, which may throw
+    const d2xx::Status status = SendBlock(block.bytes);
+    if (status != d2xx::kOk) {
+      QueuedAnswers.pop_back();
+      return status;
+    }
+    lock.release();  // held until the block is collected
+    return d2xx::kOk;
+  });
+}
+
+d2xx::Status CVOSK::CollectListBurst(std::uint32_t* values, unsigned count,
+                                     unsigned repetitions) noexcept {
+  return bridge::ZeroOnAllocationFailure([&]() -> d2xx::Status {
+    std::lock_guard lock(Lock);
+    const std::uint64_t valueCount = std::uint64_t{count} * repetitions;
+    if (QueuedAnswers.empty() || QueuedAnswers.front() != 4 * valueCount + 2) return d2xx::kInvalidParameter;
+    ReadAnswer.resize(QueuedAnswers.front());
+    const d2xx::Status status = ReceiveAnswer(ReadAnswer);
+    if (status != d2xx::kOk) return status;
+    QueuedAnswers.pop_front();
+    Lock.unlock();
+    mpsse::DecodeRegisterValues(ReadAnswer, {values, static_cast<std::size_t>(valueCount)});
+    return d2xx::kOk;
+  });
 }
 
 d2xx::Status CVOSK::SPIAccess(std::uint16_t word, std::uint16_t& answer) noexcept {

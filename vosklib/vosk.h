@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -78,6 +79,17 @@ class SARNIX_BRIDGE_API CVOSK {
   // after pass.
   d2xx::Status ReadListBurst(const std::uint8_t* registers, std::uint32_t* values, unsigned count,
                              unsigned repetitions, std::uint8_t hwa, std::uint8_t wait) noexcept;
+  // ReadListBurst in two halves, so that the next block runs on the bus while the answers of the
+  // last one are read: QueueListBurst sends the block and returns once the adapter has taken it;
+  // CollectListBurst waits for the answers of the oldest block queued and decodes them (`values`
+  // as for ReadListBurst; `count` and `repetitions` as that block was queued with). Blocks are
+  // collected in the order they were queued, by the thread that queued them; transfers of other
+  // threads wait until every queued block is collected. A failed collection drops every block
+  // still queued and empties the receive queue; collecting what was not queued next fails with
+  // the driver's invalid-parameter status.
+  d2xx::Status QueueListBurst(const std::uint8_t* registers, unsigned count, unsigned repetitions,
+                              std::uint8_t hwa, std::uint8_t wait) noexcept;
+  d2xx::Status CollectListBurst(std::uint32_t* values, unsigned count, unsigned repetitions) noexcept;
   // One raw SPI word; `answer` receives the chip's 16 bits.
   d2xx::Status SPIAccess(std::uint16_t word, std::uint16_t& answer) noexcept;
 
@@ -93,6 +105,11 @@ class SARNIX_BRIDGE_API CVOSK {
   // arrive whole within the read time-out fails with its own status. After a failed read the
   // receive queue is emptied, so no late byte is taken for the answer to a later block.
   d2xx::Status Exchange(const std::vector<std::uint8_t>& block, std::vector<std::uint8_t>& answer);
+  // The halves of Exchange, under Lock: the write, and the read with the clean-up after a failure.
+  d2xx::Status SendBlock(const std::vector<std::uint8_t>& block);
+  d2xx::Status ReceiveAnswer(std::vector<std::uint8_t>& answer);
+  // Forgets every queued block, releasing the hold each one has on Lock.
+  void DropQueuedBlocks();
   // Sends a read block and decodes its answer into `values` when it arrived.
   d2xx::Status ReadRegisters(std::span<const std::uint8_t> registers, unsigned passes, mpsse::PassStart passStart,
                              std::uint8_t hwa, unsigned pausesPerRead, std::uint32_t* values);
@@ -111,4 +128,6 @@ class SARNIX_BRIDGE_API CVOSK {
   // into, both kept from one read to the next.
   std::unique_ptr<mpsse::ReadBlockCache> ReadBlocks;
   std::vector<std::uint8_t> ReadAnswer;
+  // Answer sizes of the blocks queued and not yet collected, oldest first; each holds Lock once.
+  std::deque<std::uint32_t> QueuedAnswers;
 };
