@@ -30,6 +30,8 @@ struct CommandOptions {
   std::optional<ExportFormat> exportFormat;
   std::optional<ExportType> exportType;
   std::optional<std::string> outPath;
+  std::optional<analysis::CheckTolerances> tolerances;
+  std::optional<std::string> reportPath;
   bool yes = false;
 };
 
@@ -102,8 +104,18 @@ constexpr std::array<std::string_view, 2> kExportTypeNames = {"measure", "raw"};
 
 constexpr std::string_view kRecord = "record";
 constexpr std::string_view kCapture = "capture";
+constexpr std::string_view kCheck = "check";
+constexpr double kDefaultCheckSeconds = 20;
+constexpr double kMaxCheckSeconds = 3600;
 
-constexpr std::array<OptionEntry, 23> kOptions = {{
+// Whether `path` names a file in an existing folder.
+bool InExistingFolder(std::string_view path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  return !path.empty() && (folder.empty() || std::filesystem::is_directory(folder, ignored));
+}
+
+constexpr std::array<OptionEntry, 25> kOptions = {{
     {"--simulate", "SCENARIO", true, "use the emulated adapter (the default one, or the scenario file)",
      [](std::string_view value, ParsedOptions& o, std::string&) {
        o.global.scenario = std::string(value);
@@ -134,9 +146,7 @@ constexpr std::array<OptionEntry, 23> kOptions = {{
      }},
     {"--trace", "FILE", false, "append the emulated adapter's bus transfers to FILE",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
-       const std::filesystem::path folder = std::filesystem::path(value).parent_path();
-       std::error_code ignored;
-       if (!value.empty() && (folder.empty() || std::filesystem::is_directory(folder, ignored))) {
+       if (InExistingFolder(value)) {
          o.global.tracePath = std::string(value);
          return true;
        }
@@ -169,14 +179,14 @@ constexpr std::array<OptionEntry, 23> kOptions = {{
     {"--channel",
      "CH",
      false,
-     "the channel to record: 0/A or 1/B",
+     "the channel to record or check: 0/A or 1/B",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        o.command.channel = ParseChannel(value);
        if (!o.command.channel)
          error = "--channel takes " + std::string(kChannelChoices) + ", not '" + std::string(value) + "'";
        return o.command.channel.has_value();
      },
-     {kRecord, kCapture}},
+     {kRecord, kCapture, kCheck}},
     {"--samples",
      "N",
      false,
@@ -188,14 +198,14 @@ constexpr std::array<OptionEntry, 23> kOptions = {{
     {"--seconds",
      "S",
      false,
-     "stop after S seconds (0.1 to 86400, fractions allowed)",
+     "record for S seconds (0.1 to 86400, fractions allowed)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        o.command.seconds = ParseDecimal(value);
        if (o.command.seconds && *o.command.seconds >= kMinSeconds && *o.command.seconds <= kMaxSeconds) return true;
        error = "--seconds takes a number of seconds from 0.1 to 86400, not '" + std::string(value) + "'";
        return false;
      },
-     {kRecord, kCapture}},
+     {kRecord, kCapture, kCheck}},
     {"--interval",
      "MS",
      false,
@@ -260,6 +270,27 @@ constexpr std::array<OptionEntry, 23> kOptions = {{
        return true;
      },
      {kCapture}},
+    {"--tolerances",
+     "FILE",
+     false,
+     "the check's tolerance file (default: the chip's own limits)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       return analysis::LoadTolerancesFile(std::string(value), o.command.tolerances.emplace(), error);
+     },
+     {kCheck}},
+    {"--report",
+     "FILE",
+     false,
+     "write the check's report as PDF into FILE (replaced if it exists)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       if (InExistingFolder(value)) {
+         o.command.reportPath = std::string(value);
+         return true;
+       }
+       error = "--report: '" + std::string(value) + "' is not in an existing folder";
+       return false;
+     },
+     {kCheck}},
     {"--yes",
      "",
      false,
@@ -341,7 +372,14 @@ Request ParseCapture(ArgumentReader& in, const CommandOptions& o) {
   return DeviceRequest(CaptureRequest{o.seconds.value_or(0), o.outPath, exportTo});
 }
 
-constexpr std::array<CommandEntry, 15> kCommandTable = {{
+Request ParseCheck(ArgumentReader& in, const CommandOptions& o) {
+  const double seconds = o.seconds.value_or(kDefaultCheckSeconds);
+  if (seconds > kMaxCheckSeconds) in.Fail("--seconds: a check records for at most 3600 s");
+  return DeviceRequest(CheckRequest{o.channel.value_or(0), std::chrono::milliseconds(std::llround(seconds * 1000)),
+                                    o.tolerances.value_or(analysis::CheckTolerances::Defaults()), o.reportPath});
+}
+
+constexpr std::array<CommandEntry, 16> kCommandTable = {{
     {"list", "", "list the USB devices and the supported adapters",
      "Lists every USB device record (index, serial, description, type, flags) and marks the\n"
      "first record of each supported adapter. Opens nothing.",
@@ -439,6 +477,22 @@ constexpr std::array<CommandEntry, 15> kCommandTable = {{
      "the bus had to wait for) and the status-word errors seen. A capture cut short (the adapter\n"
      "gone, a full disk, Ctrl+C) keeps and reports what was captured, exit status 1.",
      ParseCapture},
+    {kCheck,
+     "[--channel CH] [--seconds S] [--tolerances FILE] [--report FILE.pdf]",
+     "check the encoder signals against tolerances",
+     "Records the channel (default A) for S seconds (default 20) as the monitor does and\n"
+     "analyses every signal period of sine and cosine, both as the ADCs saw them and as the chip\n"
+     "corrected them: amplitudes, their ratio, offsets, phase shift (from the fits and from an\n"
+     "ellipse through the Lissajous figure), signal quality (the vector length's least and\n"
+     "greatest value in % of nominal) and shape deviation. Each figure's extremes over the\n"
+     "periods are judged against the tolerances: pass, warn or fail; fewer periods than the\n"
+     "tolerances ask for (a standstill) is reported as such and never passes. The tolerance file\n"
+     "names the figures it changes, one a line: 'sin_offset = -25 25 -90 90' (pass band, then\n"
+     "limits), 'nominal_mv = 500', 'min_periods = 3'. --report writes a PDF with the device, its\n"
+     "EEPROM configuration, the figures, the verdict and the diagrams.\n"
+     "Exits with 0 when the check passes or warns, 1 when it fails, has too few periods, or the\n"
+     "recording fails.",
+     ParseCheck},
     {"doc new", "FILE", "write a new document file",
      "Writes a document with the values of a new document: the factory configuration images,\n"
      "the register page's presets and the oscilloscope's start settings. An existing FILE is\n"

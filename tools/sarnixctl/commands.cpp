@@ -6,6 +6,7 @@
 #include "SarnixApp/device/image_differences.h"
 #include "tools/sarnixctl/adapter_session.h"
 #include "tools/sarnixctl/capture_command.h"
+#include "tools/sarnixctl/check_command.h"
 #include "tools/sarnixctl/recording.h"
 #include "tools/sarnixctl/register_view.h"
 #include "tools/sarnixctl/terminal.h"
@@ -221,6 +222,11 @@ class CommandRunner {
   Outcome operator()(const RecordRequest& request) { return RunRecord(request, model_); }
   Outcome operator()(const CaptureRequest& request) { return RunCapture(request, model_); }
 
+  Outcome operator()(const CheckRequest& request) {
+    return RunCheck(request, model_,
+                    {CommonSerial(session_.Adapter().serialA), ChipText(request.channel, model_.GetChipType(request.channel))});
+  }
+
  private:
   Outcome Failure(std::string message) { return {kExitDeviceError, std::nullopt, std::move(message)}; }
 
@@ -249,13 +255,14 @@ class CommandRunner {
 };
 
 // The channel whose chip registers a request reads or writes; none for the requests that look at
-// what answers (list, info) or check the chip themselves (record, capture).
+// what answers (list, info) or check the chip themselves (record, capture, check).
 std::optional<int> ChipAccessChannel(const DeviceRequest& request) {
   return std::visit(
       [](const auto& chosen) -> std::optional<int> {
         using Chosen = std::decay_t<decltype(chosen)>;
         if constexpr (std::is_same_v<Chosen, ListRequest> || std::is_same_v<Chosen, InfoRequest> ||
-                      std::is_same_v<Chosen, RecordRequest> || std::is_same_v<Chosen, CaptureRequest>) {
+                      std::is_same_v<Chosen, RecordRequest> || std::is_same_v<Chosen, CaptureRequest> ||
+                      std::is_same_v<Chosen, CheckRequest>) {
           return std::nullopt;
         } else {
           return chosen.channel;

@@ -144,39 +144,48 @@ std::optional<std::string> Export(const RecordExport& target, int channel, CStre
 
 }  // namespace
 
-Outcome RunRecord(const RecordRequest& request, CTalqModell& model) {
+std::optional<std::string> Record(const RecordRequest& request, CTalqModell& model, AcquisitionState& state,
+                                  CStreamRingFile (&streams)[2]) {
   const int channel = request.channel;
   const std::string name(ChannelName(channel));
-  if (!model.IsDeviceOpen(channel)) return Failure("channel " + name + " of the adapter is not open");
-  AcquisitionState state;
+  if (!model.IsDeviceOpen(channel)) return "channel " + name + " of the adapter is not open";
   // The engine samples only a channel with an identified chip; the other one stays idle.
   state.ChipType[channel] = model.GetChipType(channel);
-  if (state.ChipType[channel] == chip::kChipUnknown) {
-    return Failure("no chip identified on channel " + name + "; nothing to record");
-  }
+  if (state.ChipType[channel] == chip::kChipUnknown) return "no chip identified on channel " + name + "; nothing to record";
 
   int argc = 1;
   char programName[] = "sarnixctl";
   char* argv[] = {programName, nullptr};
-  QCoreApplication application(argc, argv);
+  std::optional<QCoreApplication> application;
+  if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
   // Ctrl+C, SIGTERM and SIGHUP end the recording the orderly way: reported, exported, removed.
   QuitOnTerminationSignals();
   SettingsBlock settings = RecordingSettings(request);
-  CStreamRingFile streams[2];
   const std::optional<std::string> cutShort = RunEngine(request, model, settings, state, streams);
   if (streams[channel].GetWritePosition() == CStreamRingFile::kNoWritePosition) {
-    return Failure(cutShort.value_or("the stream files were not opened") + " Choose another folder with --stream-dir.");
+    return cutShort.value_or("the stream files were not opened") + " Choose another folder with --stream-dir.";
   }
+  if (cutShort) return "the recording was cut short: " + *cutShort;
+  return std::nullopt;
+}
+
+Outcome RunRecord(const RecordRequest& request, CTalqModell& model) {
+  const int channel = request.channel;
+  const std::string name(ChannelName(channel));
+  AcquisitionState state;
+  CStreamRingFile streams[2];
+  const std::optional<std::string> failure = Record(request, model, state, streams);
+  if (streams[channel].GetWritePosition() == CStreamRingFile::kNoWritePosition) return Failure(failure.value_or(""));
 
   // What was recorded is reported and exported also when the recording was cut short.
   const int samples = streams[channel].GetRecordCount();
   Node report;
   report.Add("channel", name)
       .Add("samples", samples)
-      .Add("complete", !cutShort.has_value())
+      .Add("complete", !failure.has_value())
       .Add("skipped_ticks", state.SkippedTicks[channel].load())
       .Add("lost_samples", state.LostSamples[channel].load());
-  std::string error = cutShort ? "the recording was cut short: " + *cutShort : std::string();
+  std::string error = failure.value_or("");
   if (request.exportTo) {
     if (auto exportError = Export(*request.exportTo, channel, streams[channel])) {
       error += (error.empty() ? "" : "; ") + *exportError;

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "SarnixApp/acquisition/export_writer.h"
+#include "SarnixApp/analysis/check_tolerances.h"
 #include "SarnixApp/device/chip_registers.h"
 
 namespace sarnixctl {
@@ -96,10 +97,18 @@ struct CaptureRequest {
   std::optional<RecordExport> exportTo;
 };
 
+// A signal check on the channel's recording.
+struct CheckRequest {
+  int channel;
+  std::chrono::milliseconds duration;
+  analysis::CheckTolerances tolerances;
+  std::optional<std::string> reportPath;  // the PDF report
+};
+
 using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
                                    ChipCommandRequest, ConfigReadRequest, ConfigWriteRequest,
                                    EepromReadRequest, EepromProgramRequest, EepromVerifyRequest,
-                                   RecordRequest, CaptureRequest>;
+                                   RecordRequest, CaptureRequest, CheckRequest>;
 
 // Document files need no adapter.
 struct DocNewRequest {
