@@ -55,7 +55,8 @@ TEST(CompletionTest, OffersWhatTheProgramTakesAtEachPlace) {
   document.close();
 
   const QStringList channels{"0", "1", "A", "B"};
-  const QStringList commands{"cmd", "config", "doc", "eeprom", "info", "list", "read", "record", "watch", "write"};
+  const QStringList commands{"capture", "check", "cmd",  "config", "doc",   "eeprom",
+                             "info",    "list",  "read", "record", "watch", "write"};
   struct Case {
     QString line;
     QStringList offered;

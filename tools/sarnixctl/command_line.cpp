@@ -21,6 +21,9 @@
 namespace sarnixctl {
 namespace {
 
+constexpr double kDefaultCheckSeconds = 20;
+constexpr double kMaxCheckSeconds = 3600;
+
 using Request = std::variant<DeviceRequest, DocumentRequest>;
 
 struct CommandEntry {
@@ -81,6 +84,28 @@ Request ParseRecord(ArgumentReader& in, const CommandOptions& o) {
                                      o.streamDirectory, RecordExportOf(o, in)});
 }
 
+Request ParseCapture(ArgumentReader& in, const CommandOptions& o) {
+  if (o.channel.value_or(0) != 0) in.Fail("capture runs on channel A only: channel B is bit-banged and slow");
+  if (!o.seconds) in.Fail("missing --seconds");
+  std::optional<RecordExport> exportTo;
+  if (o.exportPath) {
+    if (!o.exportFormat) in.Fail("--export needs --format");
+    exportTo = RecordExport{*o.exportPath, o.exportFormat.value_or(ExportFormat::Csv),
+                            o.exportType.value_or(ExportType::MeasureData)};
+  } else if (o.exportFormat || o.exportType) {
+    in.Fail("--format and --type go with --export");
+  }
+  return DeviceRequest(CaptureRequest{o.seconds.value_or(0), o.outPath, exportTo});
+}
+
+Request ParseCheck(ArgumentReader& in, const CommandOptions& o) {
+  if (o.channel == kBothChannels) in.Fail("check takes one channel: " + std::string(kChannelChoices));
+  const double seconds = o.seconds.value_or(kDefaultCheckSeconds);
+  if (seconds > kMaxCheckSeconds) in.Fail("--seconds: a check records for at most 3600 s");
+  return DeviceRequest(CheckRequest{std::max(o.channel.value_or(0), 0), std::chrono::milliseconds(std::llround(seconds * 1000)),
+                                    o.tolerances.value_or(analysis::CheckTolerances::Defaults()), o.reportPath});
+}
+
 // The credentials are read here, so a file others can read is refused before the adapter is touched.
 std::optional<MqttTarget> MqttTargetOf(const CommandOptions& o, ArgumentReader& in) {
   if (!o.mqtt) {
@@ -101,7 +126,7 @@ Request ParseWatch(ArgumentReader& in, const CommandOptions& o) {
                                     o.intervalMs.value_or(DefaultSettings().TimerMeasurement), MqttTargetOf(o, in)});
 }
 
-constexpr std::array<CommandEntry, 15> kCommandTable = {{
+constexpr std::array<CommandEntry, 17> kCommandTable = {{
     {"list", "", "list the USB devices and the supported adapters",
      "Lists every USB device record (index, serial, description, type, flags) and marks the\n"
      "first record of each supported adapter. Opens nothing.",
@@ -205,6 +230,37 @@ constexpr std::array<CommandEntry, 15> kCommandTable = {{
      "refused. Exits with 3 when samples were dropped, with 1 when the broker refuses the\n"
      "credentials or, with --mqtt-required, cannot be reached at the start.",
      ParseWatch},
+    {kCapture,
+     "--seconds S [--channel A] [--out FILE]\n"
+     "       [--export FILE --format csv|dat2 [--type measure|raw]]",
+     "capture channel A at the SPI bus's own rate",
+     "Reads the seven sample registers of channel A pass after pass in blocks of a few\n"
+     "milliseconds of bus time, the next block queued while the answers of the last are read,\n"
+     "and the status word after every block. Each pass is a record stamped with its bus time in\n"
+     "microseconds (the block's start and the pass's place in it at the SPI clock, set with\n"
+     "--clock-divisor). --out keeps the capture file (a small header and the raw records);\n"
+     "without it the capture lies in a private temporary file removed at the end. --export\n"
+     "writes it as csv or dat2, physical values by default; its TimeStamp column counts\n"
+     "microseconds. Reports the samples, the rate, the rate the bus could carry, the gaps (blocks\n"
+     "the bus had to wait for) and the status-word errors seen. A capture cut short (the adapter\n"
+     "gone, a full disk, Ctrl+C) keeps and reports what was captured, exit status 1.",
+     ParseCapture},
+    {kCheck,
+     "[--channel CH] [--seconds S] [--tolerances FILE] [--report FILE.pdf]",
+     "check the encoder signals against tolerances",
+     "Records the channel (default A) for S seconds (default 20) as the monitor does and\n"
+     "analyses every signal period of sine and cosine, both as the ADCs saw them and as the chip\n"
+     "corrected them: amplitudes, their ratio, offsets, phase shift (from the fits and from an\n"
+     "ellipse through the Lissajous figure), signal quality (the vector length's least and\n"
+     "greatest value in % of nominal) and shape deviation. Each figure's extremes over the\n"
+     "periods are judged against the tolerances: pass, warn or fail; fewer periods than the\n"
+     "tolerances ask for (a standstill) is reported as such and never passes. The tolerance file\n"
+     "names the figures it changes, one a line: 'sin_offset = -25 25 -90 90' (pass band, then\n"
+     "limits), 'nominal_mv = 500', 'min_periods = 3'. --report writes a PDF with the device, its\n"
+     "EEPROM configuration, the figures, the verdict and the diagrams.\n"
+     "Exits with 0 when the check passes or warns, 1 when it fails, has too few periods, or the\n"
+     "recording fails.",
+     ParseCheck},
     {"doc new", "FILE", "write a new document file",
      "Writes a document with the values of a new document: the factory configuration images,\n"
      "the register page's presets and the oscilloscope's start settings. An existing FILE is\n"

@@ -52,10 +52,18 @@ constexpr double kMaxSeconds = 86400;
 constexpr std::array<std::string_view, 2> kExportFormatNames = {"csv", "dat2"};
 constexpr std::array<std::string_view, 2> kExportTypeNames = {"measure", "raw"};
 
+
+// Whether `path` names a file in an existing folder.
+bool InExistingFolder(std::string_view path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  return !path.empty() && (folder.empty() || std::filesystem::is_directory(folder, ignored));
+}
+
 constexpr unsigned kMinMqttQueue = 100;
 constexpr unsigned kMaxMqttQueue = 10000000;
 
-constexpr std::array<OptionEntry, 27> kOptions = {{
+constexpr std::array<OptionEntry, 30> kOptions = {{
     {"--simulate", "SCENARIO", true, "use the emulated adapter (the default one, or the scenario file)",
      [](std::string_view value, ParsedOptions& o, std::string&) {
        o.global.scenario = std::string(value);
@@ -86,9 +94,7 @@ constexpr std::array<OptionEntry, 27> kOptions = {{
      }},
     {"--trace", "FILE", false, "append the emulated adapter's bus transfers to FILE",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
-       const std::filesystem::path folder = std::filesystem::path(value).parent_path();
-       std::error_code ignored;
-       if (!value.empty() && (folder.empty() || std::filesystem::is_directory(folder, ignored))) {
+       if (InExistingFolder(value)) {
          o.global.tracePath = std::string(value);
          return true;
        }
@@ -128,7 +134,7 @@ constexpr std::array<OptionEntry, 27> kOptions = {{
          error = "--channel takes " + std::string(kChannelChoices) + " (watch also both), not '" + std::string(value) + "'";
        return o.command.channel.has_value();
      },
-     {kRecord, kWatch}},
+     {kRecord, kWatch, kCapture, kCheck}},
     {"--samples",
      "N",
      false,
@@ -140,14 +146,14 @@ constexpr std::array<OptionEntry, 27> kOptions = {{
     {"--seconds",
      "S",
      false,
-     "stop after S seconds (0.1 to 86400, fractions allowed)",
+     "record for S seconds (0.1 to 86400, fractions allowed)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        o.command.seconds = ParseDecimal(value);
        if (o.command.seconds && *o.command.seconds >= kMinSeconds && *o.command.seconds <= kMaxSeconds) return true;
        error = "--seconds takes a number of seconds from 0.1 to 86400, not '" + std::string(value) + "'";
        return false;
      },
-     {kRecord}},
+     {kRecord, kCapture, kCheck}},
     {"--interval",
      "MS",
      false,
@@ -235,7 +241,7 @@ constexpr std::array<OptionEntry, 27> kOptions = {{
        o.command.exportPath = std::string(value);
        return true;
      },
-     {kRecord}},
+     {kRecord, kCapture}},
     {"--format",
      "csv|dat2",
      false,
@@ -243,7 +249,7 @@ constexpr std::array<OptionEntry, 27> kOptions = {{
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyChoice(value, kExportFormatNames, o.command.exportFormat, error, "--format");
      },
-     {kRecord}},
+     {kRecord, kCapture}},
     {"--type",
      "measure|raw",
      false,
@@ -251,7 +257,37 @@ constexpr std::array<OptionEntry, 27> kOptions = {{
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyChoice(value, kExportTypeNames, o.command.exportType, error, "--type");
      },
-     {kRecord}},
+     {kRecord, kCapture}},
+    {"--out",
+     "FILE",
+     false,
+     "keep the capture in FILE (replaced if it exists)",
+     [](std::string_view value, ParsedOptions& o, std::string&) {
+       o.command.outPath = std::string(value);
+       return true;
+     },
+     {kCapture}},
+    {"--tolerances",
+     "FILE",
+     false,
+     "the check's tolerance file (default: the chip's own limits)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       return analysis::LoadTolerancesFile(std::string(value), o.command.tolerances.emplace(), error);
+     },
+     {kCheck}},
+    {"--report",
+     "FILE",
+     false,
+     "write the check's report as PDF into FILE (replaced if it exists)",
+     [](std::string_view value, ParsedOptions& o, std::string& error) {
+       if (InExistingFolder(value)) {
+         o.command.reportPath = std::string(value);
+         return true;
+       }
+       error = "--report: '" + std::string(value) + "' is not in an existing folder";
+       return false;
+     },
+     {kCheck}},
     {"--yes",
      "",
      false,

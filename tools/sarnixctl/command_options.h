@@ -17,6 +17,8 @@ namespace sarnixctl {
 
 inline constexpr std::string_view kRecord = "record";
 inline constexpr std::string_view kWatch = "watch";
+inline constexpr std::string_view kCapture = "capture";
+inline constexpr std::string_view kCheck = "check";
 // The value of --channel for both channels.
 inline constexpr int kBothChannels = -1;
 
@@ -32,6 +34,9 @@ struct CommandOptions {
   std::optional<std::string> exportPath;
   std::optional<ExportFormat> exportFormat;
   std::optional<ExportType> exportType;
+  std::optional<std::string> outPath;
+  std::optional<analysis::CheckTolerances> tolerances;
+  std::optional<std::string> reportPath;
   std::optional<std::vector<_STRUCT_WERTE_XY>> values;
   std::optional<BrokerAddress> mqtt;
   std::optional<std::string> mqttCredentials;
@@ -57,7 +62,7 @@ struct OptionEntry {
   // Stores the value; false with `error` set when the value is refused.
   bool (*apply)(std::string_view value, ParsedOptions& options, std::string& error);
   // The commands the option belongs to; none for a global option.
-  std::array<std::string_view, 2> commands = {};
+  std::array<std::string_view, 4> commands = {};
 
   bool IsGlobal() const { return commands[0].empty(); }
   bool BelongsTo(std::string_view command) const {

@@ -8,11 +8,11 @@
 
 namespace sarnixctl {
 
-EngineRun::EngineRun(CTalqModell& model, const SettingsBlock& settings, AcquisitionState& state)
-    : application_(argc_, argv_),
-      settings_(settings),
-      state_(state),
-      document_(std::make_unique<CTalqDoc>(model, streams_, settings_, state_)) {
+EngineRun::EngineRun(CTalqModell& model, const SettingsBlock& settings, AcquisitionState& state,
+                     CStreamRingFile (&streams)[2])
+    : settings_(settings), state_(state) {
+  if (QCoreApplication::instance() == nullptr) application_.emplace(argc_, argv_);
+  document_ = std::make_unique<CTalqDoc>(model, streams, settings_, state_);
   QuitOnTerminationSignals();
   document_->CreateMessageWindow();
 }

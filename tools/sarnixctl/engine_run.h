@@ -27,9 +27,9 @@ struct EngineEnd {
 
 class EngineRun {
  public:
-  // Precondition: the adapter is open, and no Qt application object exists yet (this creates one
-  // on the calling thread). Ctrl+C, SIGTERM and SIGHUP end the run the orderly way.
-  EngineRun(CTalqModell& model, const SettingsBlock& settings, AcquisitionState& state);
+  // Precondition: the adapter is open; `streams` outlive the run. Creates a Qt application object
+  // on the calling thread unless one exists. Ctrl+C, SIGTERM and SIGHUP end the run the orderly way.
+  EngineRun(CTalqModell& model, const SettingsBlock& settings, AcquisitionState& state, CStreamRingFile (&streams)[2]);
   ~EngineRun();
 
   // Until Run returns: set limits and handlers here before it starts.
@@ -40,16 +40,13 @@ class EngineRun {
   // is gone on return, so its workers have appended their last samples.
   EngineEnd Run(std::chrono::milliseconds period, const std::function<bool(std::string& failure)>& check);
 
-  CStreamRingFile& Stream(int channel) { return streams_[channel]; }
-
  private:
   int argc_ = 1;
   char programName_[10] = "sarnixctl";
   char* argv_[2] = {programName_, nullptr};
-  QCoreApplication application_;
+  std::optional<QCoreApplication> application_;
   SettingsBlock settings_;
   AcquisitionState& state_;
-  CStreamRingFile streams_[2];
   std::unique_ptr<CTalqDoc> document_;
 };
 

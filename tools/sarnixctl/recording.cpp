@@ -12,6 +12,7 @@
 #include "SarnixApp/scope/value_catalogue.h"
 #include "SarnixApp/shell/app_settings.h"
 #include "tools/sarnixctl/engine_run.h"
+#include "tools/sarnixctl/export_run.h"
 #include "tools/sarnixctl/terminal.h"
 
 namespace sarnixctl {
@@ -70,76 +71,64 @@ class RecordingWatch {
 
 // Runs the engine until the watch ends the recording, the engine stops it, or a termination
 // signal arrives. Returns why the recording was cut short, or nothing.
-std::optional<std::string> Record(const RecordRequest& request, CTalqModell& model, EngineRun& engine,
-                                  AcquisitionState& state) {
+std::optional<std::string> RunToTarget(const RecordRequest& request, CTalqModell& model, EngineRun& engine,
+                                       AcquisitionState& state, CStreamRingFile& stream) {
   // A sample target ends appending exactly there, whatever the batch size.
   if (const auto* samples = std::get_if<SampleTarget>(&request.until)) {
     engine.Document().SetSampleLimit(request.channel, samples->count);
   }
-  RecordingWatch watch(request, engine.Stream(request.channel), model, state);
+  RecordingWatch watch(request, stream, model, state);
   EngineEnd end = engine.Run(kProgressCheck, [&watch](std::string& failure) { return watch.Check(failure); });
   if (end.failure.empty() && end.signal != 0) end.failure = std::string("interrupted by SIG") + sigabbrev_np(end.signal);
   if (end.failure.empty()) return std::nullopt;
   return end.failure;
 }
 
-// Writes the channel's recording with the export writer, one step of 100 records at a time;
-// why it failed, or nothing.
 std::optional<std::string> Export(const RecordExport& target, int channel, CStreamRingFile& stream) {
   const auto catalogue = BuildValueCatalogue();
-  CExportWriter writer(stream, catalogue,
-                       {.Channel = channel, .Type = target.type, .Format = target.format, .Path = target.path,
-                        .Overwrite = true});
-  ProgressLine progress;
-  ExportStatus status = ExportStatus::Running;
-  while ((status = writer.Step()) == ExportStatus::Running) {
-    progress.Show("exporting: " + std::to_string(writer.ProgressPosition()) + " of " +
-                  std::to_string(writer.ProgressRange()));
-  }
-  if (status == ExportStatus::Completed) return std::nullopt;
-  return writer.ErrorText().empty() ? "the export into " + target.path + " did not complete" : writer.ErrorText();
-}
-
-Node ExportReport(const RecordExport& target, int records) {
-  Node report;
-  report.Add("file", target.path)
-      .Add("format", target.format == ExportFormat::Csv ? "csv" : "dat2")
-      .Add("type", target.type == ExportType::MeasureData ? "measure" : "raw")
-      .Add("records", records);
-  return report;
+  CExportWriter writer(stream, catalogue, ExportOptionsFor(target, channel));
+  return RunExport(writer, target);
 }
 
 }  // namespace
 
+std::optional<std::string> Record(const RecordRequest& request, CTalqModell& model, AcquisitionState& state,
+                                  CStreamRingFile (&streams)[2]) {
+  const int channel = request.channel;
+  const std::string name(ChannelName(channel));
+  if (!model.IsDeviceOpen(channel)) return "channel " + name + " of the adapter is not open";
+  // The engine samples only a channel with an identified chip; the other one stays idle.
+  state.ChipType[channel] = model.GetChipType(channel);
+  if (state.ChipType[channel] == chip::kChipUnknown) return "no chip identified on channel " + name + "; nothing to record";
+
+  EngineRun engine(model, RecordingSettings(request), state, streams);
+  const std::optional<std::string> cutShort = RunToTarget(request, model, engine, state, streams[channel]);
+  if (streams[channel].GetWritePosition() == CStreamRingFile::kNoWritePosition) {
+    return cutShort.value_or("the stream files were not opened") + " Choose another folder with --stream-dir.";
+  }
+  if (cutShort) return "the recording was cut short: " + *cutShort;
+  return std::nullopt;
+}
+
 Outcome RunRecord(const RecordRequest& request, CTalqModell& model) {
   const int channel = request.channel;
   const std::string name(ChannelName(channel));
-  if (!model.IsDeviceOpen(channel)) return Failure("channel " + name + " of the adapter is not open");
   AcquisitionState state;
-  // The engine samples only a channel with an identified chip; the other one stays idle.
-  state.ChipType[channel] = model.GetChipType(channel);
-  if (state.ChipType[channel] == chip::kChipUnknown) {
-    return Failure("no chip identified on channel " + name + "; nothing to record");
-  }
-
-  EngineRun engine(model, RecordingSettings(request), state);
-  const std::optional<std::string> cutShort = Record(request, model, engine, state);
-  CStreamRingFile& stream = engine.Stream(channel);
-  if (stream.GetWritePosition() == CStreamRingFile::kNoWritePosition) {
-    return Failure(cutShort.value_or("the stream files were not opened") + " Choose another folder with --stream-dir.");
-  }
+  CStreamRingFile streams[2];
+  const std::optional<std::string> failure = Record(request, model, state, streams);
+  if (streams[channel].GetWritePosition() == CStreamRingFile::kNoWritePosition) return Failure(failure.value_or(""));
 
   // What was recorded is reported and exported also when the recording was cut short.
-  const int samples = stream.GetRecordCount();
+  const int samples = streams[channel].GetRecordCount();
   Node report;
   report.Add("channel", name)
       .Add("samples", samples)
-      .Add("complete", !cutShort.has_value())
+      .Add("complete", !failure.has_value())
       .Add("skipped_ticks", state.SkippedTicks[channel].load())
       .Add("lost_samples", state.LostSamples[channel].load());
-  std::string error = cutShort ? "the recording was cut short: " + *cutShort : std::string();
+  std::string error = failure.value_or("");
   if (request.exportTo) {
-    if (auto exportError = Export(*request.exportTo, channel, stream)) {
+    if (auto exportError = Export(*request.exportTo, channel, streams[channel])) {
       error += (error.empty() ? "" : "; ") + *exportError;
     } else {
       report.Add("export", ExportReport(*request.exportTo, samples));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SarnixApp/acquisition/export_writer.h"
+#include "SarnixApp/analysis/check_tolerances.h"
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/live/broker_address.h"
 #include "SarnixApp/live/broker_credentials.h"
@@ -109,10 +110,25 @@ struct WatchRequest {
   std::optional<MqttTarget> mqtt;
 };
 
+// Fast capture of channel A.
+struct CaptureRequest {
+  double seconds;
+  std::optional<std::string> outPath;  // none: a private temporary file, removed at the end
+  std::optional<RecordExport> exportTo;
+};
+
+// A signal check on the channel's recording.
+struct CheckRequest {
+  int channel;
+  std::chrono::milliseconds duration;
+  analysis::CheckTolerances tolerances;
+  std::optional<std::string> reportPath;  // the PDF report
+};
+
 using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
                                    ChipCommandRequest, ConfigReadRequest, ConfigWriteRequest,
                                    EepromReadRequest, EepromProgramRequest, EepromVerifyRequest,
-                                   RecordRequest, WatchRequest>;
+                                   RecordRequest, WatchRequest, CaptureRequest, CheckRequest>;
 
 // Document files need no adapter.
 struct DocNewRequest {

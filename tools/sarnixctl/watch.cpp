@@ -87,7 +87,8 @@ Outcome RunWatch(const WatchRequest& request, CTalqModell& model) {
   settings.TimerMeasurement = request.intervalMs;
   // The ring only passes the samples through here; the smallest one does.
   settings.MaxSampleCount = static_cast<int>(kMaxSampleCountRange.minimum);
-  EngineRun engine(model, settings, state);
+  CStreamRingFile streams[2];
+  EngineRun engine(model, settings, state, streams);
   CTalqDoc& document = engine.Document();
   const LiveJsonFormat format(model.OpenAdapterSerial(), request.values);
   LineOutput output(STDOUT_FILENO);
