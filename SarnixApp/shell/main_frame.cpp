@@ -16,6 +16,7 @@
 
 #include "SarnixApp/acquisition/oszi_document_source.h"
 #include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/config/chip_channel.h"
 #include "SarnixApp/config/config_dlg.h"
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/device/debug_output.h"
@@ -305,10 +306,22 @@ void CMainFrame::SendToDocument(std::string_view message) {
   if (MessageTarget* document = app_.Document()->GetMessageWindow()) document->Send(message);
 }
 
+// On the channel's worker, as every chip action: the window never waits for the bus, and the
+// command never lands in the middle of an EEPROM sequence on the same chip.
 void CMainFrame::SendChipCommand(int channel, quint8 command) {
-  const d2xx::Status status = app_.Model().WriteRegister8(channel, chip::reg::kCmd, command);
-  DebugPrintAt(kDebugCommands, "Channel %c: command 0x%02X %s\r\n", channel == 0 ? 'A' : 'B', command,
-               status == d2xx::kOk ? "sent" : app_.Model().ErrorText(channel, status).c_str());
+  const char name = channel == 0 ? 'A' : 'B';
+  CTalqModell& model = app_.Model();
+  auto status = std::make_shared<d2xx::Status>(d2xx::kOk);
+  const bool started = configDlg_->Channel(channel).Run(
+      this,
+      [&model, channel, command, status](const CChipChannel::Progress&) {
+        *status = model.WriteRegister8(channel, chip::reg::kCmd, command);
+      },
+      [this, name, channel, command, status] {
+        DebugPrintAt(kDebugCommands, "Channel %c: command 0x%02X %s\r\n", name, command,
+                     *status == d2xx::kOk ? "sent" : app_.Model().ErrorText(channel, *status).c_str());
+      });
+  if (!started) Tell(QStringLiteral("Channel %1 is busy with another chip action: the command was not sent.").arg(name));
 }
 
 void CMainFrame::ChooseAdapter() { discovery_->ShowDialog(); }

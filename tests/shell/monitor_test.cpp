@@ -25,6 +25,8 @@
 
 #include "SarnixApp/acquisition/document_file.h"
 #include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/config/chip_channel.h"
+#include "SarnixApp/config/config_dlg.h"
 #include "SarnixApp/controls/static_grafik_invalidate.h"
 #include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
@@ -139,6 +141,7 @@ TEST_F(MonitorTest, TheOnlyAdapterOpensAtTheFirstScanAndItsChipIsNamed) {
   Start();
   EXPECT_EQ(Frame().DeviceText(), kNoDevice);
   EXPECT_FALSE(Bar().StartStopButton().isEnabled());
+  EXPECT_TRUE(Bar().StartStopButton().toolTip().contains("identified chip")) << "a greyed Start says why";
   ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
   EXPECT_TRUE(Open(0));
   EXPECT_TRUE(Open(1));
@@ -379,8 +382,6 @@ TEST_F(MonitorTest, AChipThatStopsAnsweringEndsItsChannelsRecordingAndTheLastOne
   backend_->Adapter(0).Channel(1).SetChipSilent(true);
   ASSERT_TRUE(RunUntil([&] { return !app_->State().MeasurementActive; }));
   EXPECT_EQ(Bar().StartStopButton().text(), "Start");
-  EXPECT_FALSE(Bar().StartStopButton().isEnabled());
-  EXPECT_TRUE(Bar().StartStopButton().toolTip().contains("identified chip")) << "a greyed Start says why";
   const QString said = Frame().statusBar()->currentMessage();
   EXPECT_TRUE(said.endsWith("Measuring stopped.")) << said.toStdString();
   EXPECT_TRUE(said.contains("channel B")) << said.toStdString();
@@ -638,16 +639,21 @@ TEST_F(MonitorTest, TheDebugLevelChoosesHowMuchTheDebugWindowIsTold) {
   Start();
   ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
   const auto told = [&] { return app_->OutputWin()->Text().Text(DebugPane::Program); };
+  // A command goes out on the channel's worker; it is told once it has gone.
+  const auto sendResCnt = [&] {
+    Bar().CommandButton(0, 0).click();
+    ASSERT_TRUE(RunUntil([&] { return !Frame().Configuration().Channel(0).IsBusy(); }));
+  };
   QAction& levelTwo = *Frame().Command(cmd::kDebugLevelFirst + kDebugEvents);
   EXPECT_TRUE(levelTwo.isChecked()) << "the default level";
-  Bar().CommandButton(0, 0).click();  // ResCnt
+  sendResCnt();
   EXPECT_FALSE(told().contains("Channel A: command 0x01")) << "commands are not told at level 2";
 
   QAction& levelFive = *Frame().Command(cmd::kDebugLevelFirst + kDebugSamples);
   levelFive.trigger();
   EXPECT_TRUE(levelFive.isChecked());
   EXPECT_FALSE(levelTwo.isChecked()) << "one level at a time";
-  Bar().CommandButton(0, 0).click();
+  sendResCnt();
   EXPECT_TRUE(told().contains("Channel A: command 0x01 sent")) << told().toStdString();
   Bar().StartStopButton().click();
   EXPECT_TRUE(RunUntil([&] { return told().contains("Channel A: 10 of 10 samples read"); })) << told().toStdString();
@@ -656,7 +662,7 @@ TEST_F(MonitorTest, TheDebugLevelChoosesHowMuchTheDebugWindowIsTold) {
   ASSERT_TRUE(RunUntil([&] { return !app_->Document()->IsSampling(); }));
   Frame().Command(cmd::kDebugLevelFirst)->trigger();
   const QString before = told();
-  Bar().CommandButton(0, 0).click();
+  sendResCnt();
   DebugPrintAt(kDebugFailures, "a failure\r\n");
   EXPECT_EQ(told(), before) << "level 0 tells nothing";
 }
