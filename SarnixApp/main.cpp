@@ -88,6 +88,7 @@ int main(int argc, char* argv[]) {
   const bool screenshotRun = !options.screenshotPath.isEmpty();
   CTalqApp app;
   app.SetUnattended(screenshotRun);
+  app.SetRequiredAdapter(options.adapterSerial.toStdString());
   if (!app.InitInstance(options.documentPath)) {
     CTalqApp::ReportOnStandardError(
         QStringLiteral("start-up failed: the bridge libraries could not be "
@@ -95,6 +96,10 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &application, &QApplication::quit);
+  if (options.windowSize.isValid()) {
+    app.MainFrame()->resize(options.windowSize);
+    app.MainFrame()->ResetWindowLayout();
+  }
   for (const QString& name : options.openDialogs) {
     app.MainFrame()->OpenDialog(*FindOpenableDialog(name.toStdString()));
   }

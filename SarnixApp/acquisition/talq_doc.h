@@ -72,6 +72,14 @@ class CTalqDoc : public CDocumentEx {
   void SetSampleReadHandler(std::function<void(int channel, const std::string& failure)> handler) {
     sampleRead_ = std::move(handler);
   }
+  // Told on the channel's worker thread with each batch right after it is appended to the stream
+  // file, for those who pass samples on as they come. Set it before measuring starts; it must not
+  // wait long, or the next ticks are skipped.
+  using SamplesAppendedHandler = std::function<void(int channel, const _STRUCT_ROHWERTE* records, int count)>;
+  void SetSamplesAppendedHandler(SamplesAppendedHandler handler) { samplesAppended_ = std::move(handler); }
+
+  // Milliseconds since the recording started: the clock of the records' time stamps. Any thread.
+  std::uint32_t RecordingMilliseconds() const;
 
   DocumentData& Data() { return data_; }
   const DocumentData& Data() const { return data_; }
@@ -129,8 +137,6 @@ class CTalqDoc : public CDocumentEx {
   // The worker of one channel: each trigger reads a batch and appends it to the stream file.
   void AcquisitionThread(int channel);
   void AcquireBatch(int channel);
-  // Milliseconds since the recording started, for the records' time stamps.
-  std::uint32_t RecordingMilliseconds() const;
   void PostToWindow(std::string_view message, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
 
   CTalqModell& model_;
@@ -147,6 +153,7 @@ class CTalqDoc : public CDocumentEx {
   std::function<void()> titleChanged_;
   std::function<void(const std::string&)> recordingFailed_;
   std::function<void(int, const std::string&)> sampleRead_;
+  SamplesAppendedHandler samplesAppended_;
   std::unique_ptr<std::array<ChannelTracks, 2>> tracks_;  // large: kept on the heap
   std::array<std::unique_ptr<COnlineMessungCalc>, 2> calculation_;
   std::array<int, 2> recordCountSnapshot_{};

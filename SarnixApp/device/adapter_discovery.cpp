@@ -78,7 +78,10 @@ void AdapterDiscovery::OnDeviceScanFinished() {
     if (RowOf(currentAdapter_.Serial()) < 0) OnDeviceRemoved(CommonSerial(currentAdapter_.Serial()));
     return;
   }
-  if (adapters_.size() == 1) {
+  if (!requiredSerial_.empty()) {
+    const int required = std::max(RowOf(requiredSerial_), RowOf(requiredSerial_ + "A"));
+    if (required >= 0) OpenRow(required);
+  } else if (adapters_.size() == 1) {
     OpenRow(0);
   } else if (adapters_.size() > 1) {
     if (const int preferred = RowOf(preferredSerial_); preferred >= 0) {
@@ -182,8 +185,9 @@ std::vector<QString> AdapterDiscovery::RowTexts() const {
   std::vector<QString> rows;
   for (const auto& adapter : adapters_) {
     const std::string_view serial = adapter.Serial();
+    // An adapter another program holds has no serial to show; the one open here says so.
     QString text = serial.empty() ? StringTableText(ids::kInUse) : QString::fromStdString(CommonSerial(serial));
-    if (!serial.empty() && serial == current) text += QStringLiteral("  ") + StringTableText(ids::kInUse);
+    if (!serial.empty() && serial == current) text += QStringLiteral("  ") + StringTableText(ids::kOpenInThisMonitor);
     rows.push_back(text);
   }
   return rows;

@@ -60,6 +60,10 @@ class AdapterDiscovery : public QObject {
   const std::string& PreferredSerial() const { return preferredSerial_; }
   // Closes the open adapter (if any) and reports it; frees the device list in any case.
   void OnDeviceRemoved(const std::string& commonSerial);
+  // Opens the adapter with this serial (its common or its channel-A serial) and no other, without
+  // asking, however many are attached: a station with several adapters runs one monitor for each.
+  // Empty: the choice is made as usual.
+  void RequireAdapter(std::string serial) { requiredSerial_ = std::move(serial); }
   // Brings up the selection dialog (an open about box closes first).
   void ShowDialog();
   // Forgets everything found, so the next scan lists the adapters anew and opens one if the
@@ -99,6 +103,7 @@ class AdapterDiscovery : public QObject {
   int knownDeviceCount_ = -1;                     // NumDevices of the last scan handled; -1: none yet
   int selectedRow_ = -1;
   std::string preferredSerial_;
+  std::string requiredSerial_;
 
   MessageTarget messages_;  // receives the scan thread's message on the user-interface thread
   std::thread scanThread_;

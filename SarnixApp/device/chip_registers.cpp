@@ -60,6 +60,13 @@ std::string_view ChipTypeName(ChipType type) {
   return {};
 }
 
+std::string_view ChannelChipName(int channel, int chipType) {
+  if (chipType == kChipUnknown) return "unknown";
+  if (channel == 1) return "Morva module";
+  const std::string_view name = ChipTypeName(static_cast<ChipType>(chipType));
+  return name.empty() ? "unknown" : name;
+}
+
 ChipType ChipTypeFromStatusWord(std::uint32_t statusWord) {
   switch (kChipIdBits.Get(statusWord)) {
     case kChipIdTaliq:

@@ -24,6 +24,9 @@ enum ChipType : std::uint8_t {
 
 // "KV-Taliq", "KV-TalqM", or an empty text for an unidentified chip.
 std::string_view ChipTypeName(ChipType type);
+// What answers on a channel, for reports: the Taliq variant on channel 0, "Morva module" on
+// channel 1 (its identification only tells that it answers), "unknown" where nothing does.
+std::string_view ChannelChipName(int channel, int chipType);
 
 // A field of a register word: `Width` bits starting at bit `Shift`.
 struct BitField {

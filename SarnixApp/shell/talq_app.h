@@ -11,6 +11,7 @@
 
 #include "SarnixApp/acquisition/acquisition_state.h"
 #include "SarnixApp/acquisition/stream_ring_file.h"
+#include "SarnixApp/controls/wheel_needs_focus.h"
 #include "SarnixApp/device/talq_modell.h"
 #include "SarnixApp/scope/value_catalogue.h"
 #include "SarnixApp/shell/about_dlg.h"
@@ -39,6 +40,9 @@ class CTalqApp {
   // for an answer. Set before InitInstance.
   void SetUnattended(bool unattended) { unattended_ = unattended; }
   bool Unattended() const { return unattended_; }
+  // The adapter to open and no other (--adapter); empty: any. Set before InitInstance.
+  void SetRequiredAdapter(std::string serial) { requiredAdapter_ = std::move(serial); }
+  const std::string& RequiredAdapter() const { return requiredAdapter_; }
   // "SarnixApp: text" on standard error.
   static void ReportOnStandardError(const QString& text);
   // Exit: the window and the document go first, then the stream files, the bridge libraries, the
@@ -83,6 +87,7 @@ class CTalqApp {
   AcquisitionState state_;
   bool makerMode_ = false;
   bool unattended_ = false;
+  std::string requiredAdapter_;
   CTalqModell model_;
   std::recursive_mutex appLock_;
   d2xx::DeviceInfoRecord currentAdapter_{};
@@ -91,6 +96,7 @@ class CTalqApp {
   RecentFileList recentFiles_;
   CDynamicArray<_STRUCT_WERTE_XY> valueCatalogue_;
   CDynamicArray<_STRUCT_WERTE_OSZI> timeBases_;
+  CWheelNeedsFocus wheelNeedsFocus_;  // installed on the application while the program runs
   std::unique_ptr<COutputWin> outputWin_;
   std::unique_ptr<CTalqDoc> document_;
   std::unique_ptr<DocumentCommands> documentCommands_;

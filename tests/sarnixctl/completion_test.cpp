@@ -55,7 +55,8 @@ TEST(CompletionTest, OffersWhatTheProgramTakesAtEachPlace) {
   document.close();
 
   const QStringList channels{"0", "1", "A", "B"};
-  const QStringList commands{"capture", "cmd", "config", "doc", "eeprom", "info", "list", "read", "record", "write"};
+  const QStringList commands{"capture", "check", "cmd",  "config", "doc",   "eeprom",
+                             "info",    "list",  "read", "record", "watch", "write"};
   struct Case {
     QString line;
     QStringList offered;
@@ -80,6 +81,7 @@ TEST(CompletionTest, OffersWhatTheProgramTakesAtEachPlace) {
       {"sarnixctl list ", {}},
       {"sarnixctl record --f", {"--force", "--format"}},
       {"sarnixctl record --channel ", channels},
+      {"sarnixctl watch --mqtt-", {"--mqtt-credentials", "--mqtt-queue", "--mqtt-required"}},
       {"sarnixctl record --channel=", channels},
       {"sarnixctl record --type=r", {"raw"}},
       {"sarnixctl doc show ", {"setup.sarnix"}},

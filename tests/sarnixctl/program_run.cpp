@@ -58,34 +58,48 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& tex
   return File(name).string();
 }
 
-ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
-                        const std::function<void(pid_t)>& whileRunning) {
-  const std::string outPath = scratch.File("stdout.txt").string();
-  const std::string errPath = scratch.File("stderr.txt").string();
+StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
+                               const std::string& label)
+    : outPath_(scratch.File(label + ".stdout.txt")), errPath_(scratch.File(label + ".stderr.txt")) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // Never the test's terminal: the program must not wait for an answer.
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
   std::vector<std::string> argv = {SARNIXCTL_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = ProgramEnvironment(scratch.File(""));
   auto argvPointers = Pointers(argv);
   auto environmentPointers = Pointers(environment);
-
-  ProgramRun run;
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, SARNIXCTL_PROGRAM, &actions, nullptr, argvPointers.data(),
-                                  environmentPointers.data());
+  if (posix_spawn(&pid_, SARNIXCTL_PROGRAM, &actions, nullptr, argvPointers.data(), environmentPointers.data()) != 0) {
+    pid_ = -1;
+  }
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  if (whileRunning) whileRunning(child);
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) Finish();
+}
+
+std::string StartedProgram::ErrorsSoFar() const { return ReadFile(errPath_); }
+
+ProgramRun StartedProgram::Finish() {
+  ProgramRun run;
+  if (pid_ <= 0) return run;
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-  run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
+  run.out = ReadFile(outPath_);
+  run.err = ReadFile(errPath_);
   return run;
+}
+
+ProgramRun RunSarnixctl(const std::vector<std::string>& arguments, const ScratchFolder& scratch,
+                        const std::function<void(pid_t)>& whileRunning) {
+  StartedProgram program(arguments, scratch, "sarnixctl");
+  if (whileRunning && program.Pid() > 0) whileRunning(program.Pid());
+  return program.Finish();
 }

@@ -30,6 +30,27 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// sarnixctl started without waiting for it, its output in files of the scratch folder named after
+// `label`; Finish waits for it and collects what it printed.
+class StartedProgram {
+ public:
+  StartedProgram(const std::vector<std::string>& arguments, const ScratchFolder& scratch, const std::string& label);
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  // Waits for a program still running.
+  ~StartedProgram();
+
+  pid_t Pid() const { return pid_; }
+  // What it wrote to standard error so far.
+  std::string ErrorsSoFar() const;
+  ProgramRun Finish();
+
+ private:
+  std::filesystem::path outPath_;
+  std::filesystem::path errPath_;
+  pid_t pid_ = -1;
+};
+
 // Runs sarnixctl with `arguments` without any SARNIX_* variable of the test's environment, so
 // only the arguments choose the backend, the scenario and the trace, and with the scratch folder
 // as its runtime folder (the default stream folder lies there). Standard input is empty and no

@@ -11,262 +11,18 @@
 #include <vector>
 
 #include "SarnixApp/acquisition/talq_doc.h"
+#include "SarnixApp/live/broker_credentials.h"
+#include "SarnixApp/live/live_json.h"
+#include "SarnixApp/live/mqtt_publisher.h"
 #include "SarnixApp/shell/app_settings.h"
 #include "tools/sarnixctl/argument_reader.h"
+#include "tools/sarnixctl/command_options.h"
 
 namespace sarnixctl {
 namespace {
 
-// Options that belong to one command; the parser of that command checks how they combine.
-struct CommandOptions {
-  std::optional<unsigned> width;
-  std::optional<int> channel;
-  std::optional<int> samples;
-  std::optional<double> seconds;
-  std::optional<int> intervalMs;
-  std::optional<int> maxSamples;
-  std::optional<std::string> streamDirectory;
-  std::optional<std::string> exportPath;
-  std::optional<ExportFormat> exportFormat;
-  std::optional<ExportType> exportType;
-  std::optional<std::string> outPath;
-  bool yes = false;
-};
-
-struct ParsedOptions {
-  GlobalOptions global;
-  bool help = false;
-  bool version = false;
-  CommandOptions command;
-  std::vector<std::string_view> given;  // names of the options on the command line
-};
-
-// Options in the order the help lists them.
-struct OptionEntry {
-  std::string_view name;
-  std::string_view valueName;  // empty for a flag
-  bool valueOptional;          // the value is then only taken from "--name=VALUE"
-  std::string_view help;
-  // Stores the value; false with `error` set when the value is refused.
-  bool (*apply)(std::string_view value, ParsedOptions& options, std::string& error);
-  // The commands the option belongs to; none for a global option.
-  std::array<std::string_view, 2> commands = {};
-
-  bool IsGlobal() const { return commands[0].empty(); }
-  bool BelongsTo(std::string_view command) const {
-    return std::find(commands.begin(), commands.end(), command) != commands.end();
-  }
-};
-
-template <typename Number>
-bool ApplyNumber(std::string_view value, std::uint32_t minimum, std::uint32_t maximum, Number& target,
-                 std::string& error, std::string_view option) {
-  const auto number = ParseNumber(value, maximum);
-  if (!number || *number < minimum) {
-    error = std::string(option) + " takes a number from " + std::to_string(minimum) + " to " +
-            std::to_string(maximum) + ", not '" + std::string(value) + "'";
-    return false;
-  }
-  target = static_cast<Number>(*number);
-  return true;
-}
-
-// One of `names`, whose position is the value; false with `error` set for any other text.
-template <typename Value, std::size_t Count>
-bool ApplyChoice(std::string_view value, const std::array<std::string_view, Count>& names,
-                 std::optional<Value>& target, std::string& error, std::string_view option) {
-  const auto found = std::find(names.begin(), names.end(), value);
-  if (found == names.end()) {
-    std::string choices;
-    for (const auto name : names) choices += (choices.empty() ? "" : " or ") + std::string(name);
-    error = std::string(option) + " takes " + choices + ", not '" + std::string(value) + "'";
-    return false;
-  }
-  target = static_cast<Value>(found - names.begin());
-  return true;
-}
-
-constexpr unsigned kMaxWaitAfterRd0 = 72;  // the bridges' limit of pauses after the RD0 word
-constexpr std::uint8_t kNoHwa = 255;
-constexpr std::uint8_t kMaxHwa = 15;
-// The ranges the monitor's dialogs allow for the sampling interval and the stream file's size.
-constexpr auto kMinIntervalMs = static_cast<unsigned>(kTimerMeasurementRange.minimum);
-constexpr auto kMaxIntervalMs = static_cast<unsigned>(kTimerMeasurementRange.maximum);
-constexpr auto kMinMaxSamples = static_cast<unsigned>(kMaxSampleCountRange.minimum);
-constexpr auto kMaxMaxSamples = static_cast<unsigned>(kMaxSampleCountRange.maximum);
-constexpr double kMinSeconds = 0.1;
-constexpr double kMaxSeconds = 86400;
-// Indexed by ExportFormat and ExportType.
-constexpr std::array<std::string_view, 2> kExportFormatNames = {"csv", "dat2"};
-constexpr std::array<std::string_view, 2> kExportTypeNames = {"measure", "raw"};
-
-constexpr std::string_view kRecord = "record";
-constexpr std::string_view kCapture = "capture";
-
-constexpr std::array<OptionEntry, 23> kOptions = {{
-    {"--simulate", "SCENARIO", true, "use the emulated adapter (the default one, or the scenario file)",
-     [](std::string_view value, ParsedOptions& o, std::string&) {
-       o.global.scenario = std::string(value);
-       return true;
-     }},
-    {"--adapter", "SERIAL", false, "the adapter to open: its serial or its channel-A serial",
-     [](std::string_view value, ParsedOptions& o, std::string&) {
-       o.global.adapter.serial = std::string(value);
-       return true;
-     }},
-    {"--clock-divisor", "N", false, "MPSSE clock divisor of channel A (default 2)",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyNumber(value, 0, UINT16_MAX, o.global.adapter.clockDivisor, error, "--clock-divisor");
-     }},
-    {"--hwa", "N", false, "hardware address 0..15, or 255 for none (default 255)",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       const auto hwa = ParseNumber(value, kNoHwa);
-       if (!hwa || (*hwa > kMaxHwa && *hwa != kNoHwa)) {
-         error = "--hwa takes 0..15 or 255, not '" + std::string(value) + "'";
-         return false;
-       }
-       o.global.adapter.hwa = static_cast<std::uint8_t>(*hwa);
-       return true;
-     }},
-    {"--wait-after-rd0", "N", false, "pauses after each RD0 word of a read, 0..72 (default 22)",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyNumber(value, 0, kMaxWaitAfterRd0, o.global.adapter.waitAfterRd0, error, "--wait-after-rd0");
-     }},
-    {"--trace", "FILE", false, "append the emulated adapter's bus transfers to FILE",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       const std::filesystem::path folder = std::filesystem::path(value).parent_path();
-       std::error_code ignored;
-       if (!value.empty() && (folder.empty() || std::filesystem::is_directory(folder, ignored))) {
-         o.global.tracePath = std::string(value);
-         return true;
-       }
-       error = "--trace: '" + std::string(value) + "' is not in an existing folder";
-       return false;
-     }},
-    {"--json", "", false, "print the result as JSON",
-     [](std::string_view, ParsedOptions& o, std::string&) { return o.global.json = true; }},
-    {"--verbose", "", false, "print the device model's debug output on standard error",
-     [](std::string_view, ParsedOptions& o, std::string&) { return o.global.verbose = true; }},
-    {"--force", "", false, "read and write registers also where no chip is identified",
-     [](std::string_view, ParsedOptions& o, std::string&) { return o.global.force = true; }},
-    {"--version", "", false, "print the program's and the bridge libraries' versions",
-     [](std::string_view, ParsedOptions& o, std::string&) { return o.version = true; }},
-    {"--help", "", false, "print this help, or a command's help after the command",
-     [](std::string_view, ParsedOptions& o, std::string&) { return o.help = true; }},
-    {"--width",
-     "W",
-     false,
-     "register width: 8, 16 or 32",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       if (value != "8" && value != "16" && value != "32") {
-         error = "--width takes 8, 16 or 32, not '" + std::string(value) + "'";
-         return false;
-       }
-       o.command.width = static_cast<unsigned>(*ParseNumber(value));
-       return true;
-     },
-     {"read", "write"}},
-    {"--channel",
-     "CH",
-     false,
-     "the channel to record: 0/A or 1/B",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       o.command.channel = ParseChannel(value);
-       if (!o.command.channel)
-         error = "--channel takes " + std::string(kChannelChoices) + ", not '" + std::string(value) + "'";
-       return o.command.channel.has_value();
-     },
-     {kRecord, kCapture}},
-    {"--samples",
-     "N",
-     false,
-     "stop once the stream file holds N samples or more",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyNumber(value, 1, kMaxMaxSamples, o.command.samples.emplace(), error, "--samples");
-     },
-     {kRecord}},
-    {"--seconds",
-     "S",
-     false,
-     "stop after S seconds (0.1 to 86400, fractions allowed)",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       o.command.seconds = ParseDecimal(value);
-       if (o.command.seconds && *o.command.seconds >= kMinSeconds && *o.command.seconds <= kMaxSeconds) return true;
-       error = "--seconds takes a number of seconds from 0.1 to 86400, not '" + std::string(value) + "'";
-       return false;
-     },
-     {kRecord, kCapture}},
-    {"--interval",
-     "MS",
-     false,
-     "sampling interval, 100..1000 ms (default: the monitor's 100)",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyNumber(value, kMinIntervalMs, kMaxIntervalMs, o.command.intervalMs.emplace(), error, "--interval");
-     },
-     {kRecord}},
-    {"--stream-dir",
-     "DIR",
-     false,
-     "folder of the ring files while recording (default: temporary folder)",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       std::error_code ignored;
-       if (std::filesystem::is_directory(value, ignored)) {
-         o.command.streamDirectory = std::string(value);
-         return true;
-       }
-       error = "--stream-dir: '" + std::string(value) + "' is not an existing folder";
-       return false;
-     },
-     {kRecord}},
-    {"--max-samples",
-     "N",
-     false,
-     "records the stream ring file holds, 1000..1000000 (default 100000)",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyNumber(value, kMinMaxSamples, kMaxMaxSamples, o.command.maxSamples.emplace(), error, "--max-samples");
-     },
-     {kRecord}},
-    {"--export",
-     "FILE",
-     false,
-     "then export the recording into FILE (replaced if it exists)",
-     [](std::string_view value, ParsedOptions& o, std::string&) {
-       o.command.exportPath = std::string(value);
-       return true;
-     },
-     {kRecord, kCapture}},
-    {"--format",
-     "csv|dat2",
-     false,
-     "export layout: csv (';'-separated table) or dat2 (MATLAB matrix)",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyChoice(value, kExportFormatNames, o.command.exportFormat, error, "--format");
-     },
-     {kRecord, kCapture}},
-    {"--type",
-     "measure|raw",
-     false,
-     "export physical values or the raw register fields",
-     [](std::string_view value, ParsedOptions& o, std::string& error) {
-       return ApplyChoice(value, kExportTypeNames, o.command.exportType, error, "--type");
-     },
-     {kRecord, kCapture}},
-    {"--out",
-     "FILE",
-     false,
-     "keep the capture in FILE (replaced if it exists)",
-     [](std::string_view value, ParsedOptions& o, std::string&) {
-       o.command.outPath = std::string(value);
-       return true;
-     },
-     {kCapture}},
-    {"--yes",
-     "",
-     false,
-     "upgrade without asking",
-     [](std::string_view, ParsedOptions& o, std::string&) { return o.command.yes = true; },
-     {"doc upgrade"}},
-}};
+constexpr double kDefaultCheckSeconds = 20;
+constexpr double kMaxCheckSeconds = 3600;
 
 using Request = std::variant<DeviceRequest, DocumentRequest>;
 
@@ -320,7 +76,8 @@ std::optional<RecordExport> RecordExportOf(const CommandOptions& o, ArgumentRead
 Request ParseRecord(ArgumentReader& in, const CommandOptions& o) {
   const SettingsBlock defaults = DefaultSettings();
   if (!o.channel) in.Fail("missing --channel (" + std::string(kChannelChoices) + ")");
-  const int channel = o.channel.value_or(0);
+  if (o.channel == kBothChannels) in.Fail("record takes one channel: " + std::string(kChannelChoices));
+  const int channel = std::max(o.channel.value_or(0), 0);
   const int intervalMs = o.intervalMs.value_or(defaults.TimerMeasurement);
   const int maxSamples = o.maxSamples.value_or(defaults.MaxSampleCount);
   return DeviceRequest(RecordRequest{channel, RecordEnd(o, channel, intervalMs, maxSamples, in), intervalMs, maxSamples,
@@ -341,7 +98,35 @@ Request ParseCapture(ArgumentReader& in, const CommandOptions& o) {
   return DeviceRequest(CaptureRequest{o.seconds.value_or(0), o.outPath, exportTo});
 }
 
-constexpr std::array<CommandEntry, 15> kCommandTable = {{
+Request ParseCheck(ArgumentReader& in, const CommandOptions& o) {
+  if (o.channel == kBothChannels) in.Fail("check takes one channel: " + std::string(kChannelChoices));
+  const double seconds = o.seconds.value_or(kDefaultCheckSeconds);
+  if (seconds > kMaxCheckSeconds) in.Fail("--seconds: a check records for at most 3600 s");
+  return DeviceRequest(CheckRequest{std::max(o.channel.value_or(0), 0), std::chrono::milliseconds(std::llround(seconds * 1000)),
+                                    o.tolerances.value_or(analysis::CheckTolerances::Defaults()), o.reportPath});
+}
+
+// The credentials are read here, so a file others can read is refused before the adapter is touched.
+std::optional<MqttTarget> MqttTargetOf(const CommandOptions& o, ArgumentReader& in) {
+  if (!o.mqtt) {
+    if (o.mqttCredentials || o.mqttQueue || o.mqttRequired) in.Fail("the --mqtt-... options go with --mqtt");
+    return std::nullopt;
+  }
+  std::string error;
+  const auto credentials = LoadBrokerCredentials(o.mqttCredentials.value_or(""), error);
+  if (!credentials) in.Fail(error);
+  return MqttTarget{*o.mqtt, credentials.value_or(BrokerCredentials{}),
+                    static_cast<std::size_t>(o.mqttQueue.value_or(MqttPublisher::kDefaultQueueCapacity)), o.mqttRequired};
+}
+
+Request ParseWatch(ArgumentReader& in, const CommandOptions& o) {
+  const int channel = o.channel.value_or(kBothChannels);
+  return DeviceRequest(WatchRequest{channel == kBothChannels ? std::vector<int>{0, 1} : std::vector<int>{channel},
+                                    o.values ? *o.values : AllLiveValues(),
+                                    o.intervalMs.value_or(DefaultSettings().TimerMeasurement), MqttTargetOf(o, in)});
+}
+
+constexpr std::array<CommandEntry, 17> kCommandTable = {{
     {"list", "", "list the USB devices and the supported adapters",
      "Lists every USB device record (index, serial, description, type, flags) and marks the\n"
      "first record of each supported adapter. Opens nothing.",
@@ -424,6 +209,27 @@ constexpr std::array<CommandEntry, 15> kCommandTable = {{
      "the channel has no identified chip, when another program records into the stream files,\n"
      "and when the export fails. On a terminal, standard error shows the progress.",
      ParseRecord},
+    {kWatch,
+     "[--channel A|B|both] [--values NAME,...] [--interval MS]\n"
+     "       [--mqtt URL [--mqtt-credentials FILE] [--mqtt-queue N] [--mqtt-required]]",
+     "live values as JSON lines, or published to an MQTT broker",
+     "Measures the way record does and prints every sample at once as one JSON object per\n"
+     "line: \"time\" (ISO 8601, UTC) and \"ms\" since the start, \"adapter\", \"channel\",\n"
+     "\"chip\", \"seq\" (per channel, from 0), the calculated \"values\" under the export's\n"
+     "column names with their \"units\", and the \"status\" word with its set flags by name.\n"
+     "Runs until Ctrl+C, SIGTERM or SIGHUP, or until the reader closes the pipe (| head), and\n"
+     "then exits with 0. Exits with 1 when a channel asked for has no identified chip, or when\n"
+     "no sample arrives for 3 s.\n"
+     "With --mqtt the lines go to the broker instead, QoS 1, on PREFIX/SERIAL/A/values and\n"
+     "PREFIX/SERIAL/B/values; PREFIX/SERIAL/status (retained) tells whether the adapter is\n"
+     "online, its chips, whether it measures and how many samples were dropped. While the\n"
+     "broker is away the samples wait (--mqtt-queue, the oldest dropped beyond it) and go out\n"
+     "in order once it is back; pauses between tries grow from 1 s to 30 s. User, password and\n"
+     "TLS files come from --mqtt-credentials FILE, else ~/.config/Sarnix-Monitor/mqtt-credentials\n"
+     "if it exists, and the SARNIX_MQTT_* environment variables; a file others can read is\n"
+     "refused. Exits with 3 when samples were dropped, with 1 when the broker refuses the\n"
+     "credentials or, with --mqtt-required, cannot be reached at the start.",
+     ParseWatch},
     {kCapture,
      "--seconds S [--channel A] [--out FILE]\n"
      "       [--export FILE --format csv|dat2 [--type measure|raw]]",
@@ -439,6 +245,22 @@ constexpr std::array<CommandEntry, 15> kCommandTable = {{
      "the bus had to wait for) and the status-word errors seen. A capture cut short (the adapter\n"
      "gone, a full disk, Ctrl+C) keeps and reports what was captured, exit status 1.",
      ParseCapture},
+    {kCheck,
+     "[--channel CH] [--seconds S] [--tolerances FILE] [--report FILE.pdf]",
+     "check the encoder signals against tolerances",
+     "Records the channel (default A) for S seconds (default 20) as the monitor does and\n"
+     "analyses every signal period of sine and cosine, both as the ADCs saw them and as the chip\n"
+     "corrected them: amplitudes, their ratio, offsets, phase shift (from the fits and from an\n"
+     "ellipse through the Lissajous figure), signal quality (the vector length's least and\n"
+     "greatest value in % of nominal) and shape deviation. Each figure's extremes over the\n"
+     "periods are judged against the tolerances: pass, warn or fail; fewer periods than the\n"
+     "tolerances ask for (a standstill) is reported as such and never passes. The tolerance file\n"
+     "names the figures it changes, one a line: 'sin_offset = -25 25 -90 90' (pass band, then\n"
+     "limits), 'nominal_mv = 500', 'min_periods = 3'. --report writes a PDF with the device, its\n"
+     "EEPROM configuration, the figures, the verdict and the diagrams.\n"
+     "Exits with 0 when the check passes or warns, 1 when it fails, has too few periods, or the\n"
+     "recording fails.",
+     ParseCheck},
     {"doc new", "FILE", "write a new document file",
      "Writes a document with the values of a new document: the factory configuration images,\n"
      "the register page's presets and the oscilloscope's start settings. An existing FILE is\n"
@@ -495,7 +317,7 @@ std::string OptionSynopsis(const OptionEntry& option) {
 std::string CommandHelp(const CommandEntry& entry) {
   std::string help = Synopsis(entry) + "\n\n" + std::string(entry.description) + "\n";
   std::string options;
-  for (const auto& option : kOptions) {
+  for (const auto& option : OptionTable()) {
     if (option.BelongsTo(entry.name)) options += Row(OptionSynopsis(option), option.help);
   }
   if (!options.empty()) help += "\nOptions:\n" + options;
@@ -509,7 +331,7 @@ std::string CommandHelp(const CommandEntry& entry) {
 // The first option given that belongs to other commands only, named with its commands.
 std::optional<std::string> ForeignOption(const ParsedOptions& options, const CommandEntry& entry) {
   for (const std::string_view name : options.given) {
-    const auto& option = *std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& o) { return o.name == name; });
+    const auto& option = *std::find_if(OptionTable().begin(), OptionTable().end(), [&](const OptionEntry& o) { return o.name == name; });
     if (option.IsGlobal() || option.BelongsTo(entry.name)) continue;
     std::string owners;
     for (const auto command : option.commands) {
@@ -567,8 +389,8 @@ std::optional<UsageError> ReadOptions(std::span<const std::string> arguments, Pa
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
     const auto entry =
-        std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& o) { return o.name == name; });
-    if (entry == kOptions.end()) return UsageError{"unknown option '" + std::string(name) + "'", GeneralUsage()};
+        std::find_if(OptionTable().begin(), OptionTable().end(), [&](const OptionEntry& o) { return o.name == name; });
+    if (entry == OptionTable().end()) return UsageError{"unknown option '" + std::string(name) + "'", GeneralUsage()};
     // A second value would silently win over the first.
     if (std::find(options.given.begin(), options.given.end(), entry->name) != options.given.end()) {
       return UsageError{std::string(name) + " is given more than once", GeneralUsage()};
@@ -617,12 +439,13 @@ std::string ProgramHelp() {
                      "behind a SARNIXD USB adapter.\n\nCommands:\n";
   for (const auto& entry : kCommandTable) help += Row(std::string(entry.name), entry.summary);
   help += "\nOptions:\n";
-  for (const auto& option : kOptions) {
+  for (const auto& option : OptionTable()) {
     if (option.IsGlobal()) help += Row(OptionSynopsis(option), option.help);
   }
   help += "\n" + std::string(kArgumentNote) + "'" + std::string(kProgram) +
           " COMMAND --help' describes a command and its own options.\n"
-          "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments.\n";
+          "Exit status: 0 success, 1 device, recording or file error, 2 bad arguments,\n"
+          "3 live values dropped.\n";
   return help;
 }
 

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "SarnixApp/device/image_differences.h"
 #include "tools/sarnixctl/adapter_session.h"
 #include "tools/sarnixctl/capture_command.h"
+#include "tools/sarnixctl/check_command.h"
 #include "tools/sarnixctl/recording.h"
 #include "tools/sarnixctl/register_view.h"
 #include "tools/sarnixctl/terminal.h"
+#include "tools/sarnixctl/watch.h"
 
 namespace sarnixctl {
 namespace {
@@ -29,17 +32,6 @@ std::string LibraryVersion(const bridge::DllVersionInfo& version) {
   if (version.Size != sizeof version) return "not available";  // still the 0xCC fill
   return "v" + std::to_string(version.MajorVersion) + "." + std::to_string(version.MinorVersion) + "." +
          std::to_string(version.BuildNumber);
-}
-
-std::string ChipTypeText(int chipType) {
-  const auto name = chip::ChipTypeName(static_cast<chip::ChipType>(chipType));
-  return name.empty() ? "unknown" : std::string(name);
-}
-
-// Channel B carries the Morva module; its identification only tells whether it answers.
-std::string ChipText(int channel, int chipType) {
-  if (channel == 1) return chipType != chip::kChipUnknown ? "Morva module" : "unknown";
-  return ChipTypeText(chipType);
 }
 
 // "programming EEPROM... done" on standard error, for a person watching a terminal.
@@ -87,7 +79,7 @@ class CommandRunner {
     Node channels;
     for (int channel : {0, 1}) {
       Node state;
-      state.Add("open", model_.IsDeviceOpen(channel)).Add("chip_type", ChipText(channel, model_.GetChipType(channel)));
+      state.Add("open", model_.IsDeviceOpen(channel)).Add("chip_type", chip::ChannelChipName(channel, model_.GetChipType(channel)));
       channels.Add(std::string(ChannelName(channel)), std::move(state));
     }
     Node report;
@@ -158,7 +150,7 @@ class CommandRunner {
     Node fields;
     if (request.channel == 0) {
       const auto chipType = static_cast<chip::ChipType>(model_.GetChipType(0));
-      report.Add("chip_type", ChipTypeText(chipType));
+      report.Add("chip_type", chip::ChannelChipName(0, chipType));
       fields = TaliqFields(image, chipType);
     } else {
       fields = MorvaFields(image);
@@ -194,19 +186,22 @@ class CommandRunner {
         WithProgress("verifying EEPROM", [&] { return model_.ReadEepromImage(request.channel, image); });
     if (status != d2xx::kOk) return DeviceFailure("reading the EEPROM", request.channel, status);
 
+    const chip::Chip chip = request.channel == 0 ? chip::Chip::Taliq : chip::Chip::Morva;
+    const auto chipType = static_cast<chip::ChipType>(request.channel == 0 ? model_.GetChipType(0) : chip::kChipUnknown);
     Node differences = Node::EmptyArray();
     std::string named;
-    for (std::size_t word = 0; word < chip::ChipConfigImage::kWordCount; ++word) {
-      if (image.Word(word) == request.image.Word(word)) continue;
-      const std::string name(ImageWordName(word));
+    for (const chip::WordDifference& each : chip::ImageDifferences(request.image, image, chip, chipType)) {
+      Node fields = Node::EmptyArray();
+      for (std::string_view field : each.Fields) fields.Append(Node(field));
       Node difference;
-      difference.Add("word", word)
-          .Add("register", name)
-          .Add("expected", Hex{request.image.Word(word), 8})
-          .Add("read", Hex{image.Word(word), 8});
+      difference.Add("word", each.Word)
+          .Add("register", std::string(chip::ImageWordName(each.Word)))
+          .Add("fields", std::move(fields))
+          .Add("expected", Hex{each.Expected, 8})
+          .Add("read", Hex{each.Found, 8});
       differences.Append(std::move(difference));
-      named += (named.empty() ? "" : ", ") + std::to_string(word) + " " + name + " (expected " +
-               HexText(request.image.Word(word), 8) + ", read " + HexText(image.Word(word), 8) + ")";
+      named += (named.empty() ? "" : ", ") + std::to_string(each.Word) + " " + chip::DifferencePlace(each) +
+               " (expected " + HexText(each.Expected, 8) + ", read " + HexText(each.Found, 8) + ")";
     }
     Node report;
     report.Add("channel", ChannelName(request.channel)).Add("match", named.empty()).Add("differences", std::move(differences));
@@ -215,7 +210,14 @@ class CommandRunner {
   }
 
   Outcome operator()(const RecordRequest& request) { return RunRecord(request, model_); }
+  Outcome operator()(const WatchRequest& request) { return RunWatch(request, model_); }
   Outcome operator()(const CaptureRequest& request) { return RunCapture(request, model_); }
+
+  Outcome operator()(const CheckRequest& request) {
+    return RunCheck(request, model_,
+                    {CommonSerial(session_.Adapter().serialA),
+                     std::string(chip::ChannelChipName(request.channel, model_.GetChipType(request.channel)))});
+  }
 
  private:
   Outcome Failure(std::string message) { return {kExitDeviceError, std::nullopt, std::move(message)}; }
@@ -245,13 +247,14 @@ class CommandRunner {
 };
 
 // The channel whose chip registers a request reads or writes; none for the requests that look at
-// what answers (list, info) or check the chip themselves (record, capture).
+// what answers (list, info) or check the chip themselves (record, watch, capture, check).
 std::optional<int> ChipAccessChannel(const DeviceRequest& request) {
   return std::visit(
       [](const auto& chosen) -> std::optional<int> {
         using Chosen = std::decay_t<decltype(chosen)>;
         if constexpr (std::is_same_v<Chosen, ListRequest> || std::is_same_v<Chosen, InfoRequest> ||
-                      std::is_same_v<Chosen, RecordRequest> || std::is_same_v<Chosen, CaptureRequest>) {
+                      std::is_same_v<Chosen, RecordRequest> || std::is_same_v<Chosen, WatchRequest> ||
+                      std::is_same_v<Chosen, CaptureRequest> || std::is_same_v<Chosen, CheckRequest>) {
           return std::nullopt;
         } else {
           return chosen.channel;

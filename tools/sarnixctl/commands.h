@@ -15,6 +15,7 @@ enum ExitStatus : int {
   kExitOk = 0,
   kExitDeviceError = 1,
   kExitUsage = 2,
+  kExitDataDropped = 3,  // live values that could not be published were dropped
 };
 
 struct Outcome {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "SarnixApp/live/live_json.h"
+
 namespace sarnixctl {
 namespace {
 
@@ -20,23 +22,6 @@ std::string Format(const char* format, auto... values) {
 
 // ---------------------------------------------------------------------------------------------
 // JSON
-
-std::string JsonString(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      // Device descriptions are not guaranteed to be UTF-8; their bytes are taken as Latin-1.
-      quoted += Format("\\u%04X", static_cast<unsigned>(byte));
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
 
 void AppendJson(const Node& node, int indent, std::string& out) {
   const std::string inner(indent + 2, ' ');

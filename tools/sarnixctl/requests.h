@@ -7,9 +7,14 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "SarnixApp/acquisition/export_writer.h"
+#include "SarnixApp/analysis/check_tolerances.h"
 #include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/live/broker_address.h"
+#include "SarnixApp/live/broker_credentials.h"
+#include "SarnixApp/scope/value_catalogue.h"
 
 namespace sarnixctl {
 
@@ -89,6 +94,22 @@ struct RecordRequest {
   std::optional<RecordExport> exportTo;
 };
 
+// Publishing to a broker instead of standard output.
+struct MqttTarget {
+  BrokerAddress address;
+  BrokerCredentials credentials;
+  std::size_t queueCapacity;  // samples waiting while the broker is away
+  bool required;              // no broker at the start: fail instead of trying again
+};
+
+// Live values of one or both channels until a termination signal or a closed pipe ends them.
+struct WatchRequest {
+  std::vector<int> channels;
+  std::vector<_STRUCT_WERTE_XY> values;  // catalogue entries, in the order given
+  int intervalMs;
+  std::optional<MqttTarget> mqtt;
+};
+
 // Fast capture of channel A.
 struct CaptureRequest {
   double seconds;
@@ -96,10 +117,18 @@ struct CaptureRequest {
   std::optional<RecordExport> exportTo;
 };
 
+// A signal check on the channel's recording.
+struct CheckRequest {
+  int channel;
+  std::chrono::milliseconds duration;
+  analysis::CheckTolerances tolerances;
+  std::optional<std::string> reportPath;  // the PDF report
+};
+
 using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
                                    ChipCommandRequest, ConfigReadRequest, ConfigWriteRequest,
                                    EepromReadRequest, EepromProgramRequest, EepromVerifyRequest,
-                                   RecordRequest, CaptureRequest>;
+                                   RecordRequest, WatchRequest, CaptureRequest, CheckRequest>;
 
 // Document files need no adapter.
 struct DocNewRequest {
