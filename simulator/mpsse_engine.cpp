@@ -1,5 +1,8 @@
 #include "simulator/mpsse_engine.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "simulator/mpsse_commands.h"
 #include "simulator/spi_pins.h"
 
@@ -72,17 +75,31 @@ void MpsseEngine::Feed(const std::uint8_t* data, std::size_t size) {
     head_ = 0;
   }
   input_.insert(input_.end(), data, data + size);
+  fed_ += size;
 }
 
-std::optional<double> MpsseEngine::Run(AnswerSink& sink, std::size_t backlogLimit) {
-  std::optional<double> accepted;
-  if (Backlog() <= backlogLimit) accepted = bus_.Now();
+void MpsseEngine::Run(AnswerSink& sink) {
   std::size_t consumed = 0;
   while (Backlog() > 0 && !sink.Full() && (consumed = ExecuteOne(sink)) > 0) {
     head_ += consumed;
-    if (!accepted && Backlog() <= backlogLimit) accepted = bus_.Now();
+    taken_ += consumed;
+    takenTimes_.push_back({bus_.Now(), taken_});
   }
-  return accepted;
+}
+
+std::optional<double> MpsseEngine::TakenAt(std::uint64_t count) const {
+  if (count <= takenLongAgo_) return -std::numeric_limits<double>::infinity();
+  const auto found = std::lower_bound(takenTimes_.begin(), takenTimes_.end(), count,
+                                      [](const Taken& taken, std::uint64_t wanted) { return taken.count < wanted; });
+  if (found == takenTimes_.end()) return std::nullopt;
+  return found->at;
+}
+
+void MpsseEngine::ForgetBefore(double before) {
+  while (!takenTimes_.empty() && takenTimes_.front().at <= before) {
+    takenLongAgo_ = takenTimes_.front().count;
+    takenTimes_.pop_front();
+  }
 }
 
 MpsseEngine::Result MpsseEngine::Execute(const std::uint8_t* data, std::size_t size) {
@@ -99,7 +116,7 @@ MpsseEngine::Result MpsseEngine::Execute(const std::uint8_t* data, std::size_t s
   Result result;
   Collect sink(result);
   Feed(data, size);
-  Run(sink, 0);
+  Run(sink);
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,7 @@ class MpsseEngine {
   // Drops every command not yet run: those still waiting for their remaining bytes or for their
   // GPIO level, and those held up behind a full answer buffer (transmit purge).
   void DropPartialCommand() {
+    taken_ += input_.size() - head_;
     input_.clear();
     head_ = 0;
   }
@@ -44,14 +46,24 @@ class MpsseEngine {
   // Bytes written by the host, queued behind the commands not yet run.
   void Feed(const std::uint8_t* data, std::size_t size);
   // Takes back the last `count` bytes fed (a write that timed out before the engine took them).
-  void DropNewest(std::size_t count) { input_.resize(input_.size() - std::min(count, Backlog())); }
+  void DropNewest(std::size_t count) {
+    const std::size_t dropped = std::min(count, Backlog());
+    input_.resize(input_.size() - dropped);
+    fed_ -= dropped;
+  }
   // Commands queued, in bytes (the engine's receive buffer holds these).
   std::size_t Backlog() const { return input_.size() - head_; }
   // Runs complete commands one after another, advancing the bus clock, until the queue is empty,
   // a command's bytes have not all arrived, a wait for a GPIOL1 level that never comes holds up
-  // everything after it, or `sink` is full. Returns the bus time at which the backlog first was at
-  // most `backlogLimit` bytes, if it came down that far.
-  std::optional<double> Run(AnswerSink& sink, std::size_t backlogLimit);
+  // everything after it, or `sink` is full.
+  void Run(AnswerSink& sink);
+  // The engine runs ahead of the wall clock, so its receive buffer still holds, in real time, the
+  // bytes of commands whose bus time has not come. Bytes fed so far in all, and the bus time at
+  // which the engine had taken `count` of them (done with their command), if it has; times up to
+  // `before` may be forgotten and count as long past.
+  std::uint64_t Fed() const { return fed_; }
+  std::optional<double> TakenAt(std::uint64_t count) const;
+  void ForgetBefore(double before);
 
   struct Result {
     std::vector<std::uint8_t> answer;  // bytes the engine sends back to the host
@@ -91,6 +103,14 @@ class MpsseEngine {
 
   std::vector<std::uint8_t> input_;
   std::size_t head_ = 0;  // input_ before this index has run
+  std::uint64_t fed_ = 0;
+  std::uint64_t taken_ = 0;
+  std::uint64_t takenLongAgo_ = 0;  // taken before the times still kept
+  struct Taken {
+    double at;
+    std::uint64_t count;
+  };
+  std::deque<Taken> takenTimes_;  // after each command: its bus end and the bytes taken by then
   std::uint8_t lowValue_ = 0;
   std::uint8_t lowDirection_ = 0;
   std::uint8_t highValue_ = 0;

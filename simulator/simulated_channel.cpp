@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "simulator/morva_module.h"
@@ -33,6 +34,8 @@ class PipeSink : public MpsseEngine::AnswerSink {
   PipeSink(UsbInPipe& pipe, const BusClock& bus, std::function<bool()> takeLoss)
       : pipe_(pipe), bus_(bus), takeLoss_(std::move(takeLoss)) {}
   bool Full() const override {
+    // Packets come out the same whenever they are packed; only a full bridge needs them now.
+    if (!pipe_.BridgeFull()) return false;
     pipe_.Pack(bus_.Now());
     return pipe_.BridgeFull();
   }
@@ -296,7 +299,7 @@ std::size_t SimulatedChannel::ReceiveFifoSize() const {
 
 void SimulatedChannel::Advance(double now) {
   if (bitMode_ == d2xx::kBitModeMpsse) {
-    RunMpsse(now, 0, {});
+    RunMpsse(now, {});
     return;
   }
   if (bitMode_ != d2xx::kBitModeAsyncBitBang) return;
@@ -319,16 +322,20 @@ void SimulatedChannel::Advance(double now) {
   }
 }
 
-std::optional<double> SimulatedChannel::RunMpsse(double now, std::size_t backlogLimit,
-                                                 const std::function<bool()>& takeAnswerLoss) {
+void SimulatedChannel::RunMpsse(double now, const std::function<bool()>& takeAnswerLoss) {
   // Held-up commands go on once the host has made room, not before.
   if (mpsse_.Backlog() > 0) bus_.StartAt(now);
   AnchorChipTime(now);
   PipeSink sink(answers_, bus_, takeAnswerLoss);
-  const std::optional<double> accepted = mpsse_.Run(sink, backlogLimit);
+  mpsse_.Run(sink);
+  mpsse_.ForgetBefore(now);
   // Nothing new can be clocked in before the pins are free and the wall clock has come.
   answers_.Pack(std::max(bus_.Now(), now));
-  return accepted;
+}
+
+std::optional<double> SimulatedChannel::WriteAccepted(std::size_t buffer) const {
+  const std::uint64_t fed = mpsse_.Fed();
+  return fed <= buffer ? -std::numeric_limits<double>::infinity() : mpsse_.TakenAt(fed - buffer);
 }
 
 std::size_t SimulatedChannel::Available(double now) const {
@@ -478,12 +485,14 @@ d2xx::Status SimulatedChannel::Write(std::uint64_t opening, const std::uint8_t* 
     // The write is done once all but a buffer's worth has gone into the engine: a longer write
     // streams in as the engine consumes it, and waits while the engine waits for the host.
     const std::size_t buffer = ReceiveFifoSize();
-    std::optional<double> accepted = RunMpsse(now, buffer, [this] { return TakeAnswerLoss(); });
+    RunMpsse(now, [this] { return TakeAnswerLoss(); });
+    std::optional<double> accepted = WriteAccepted(buffer);
     const double deadline = now + (writeTimeoutMs_ == 0 ? 3600.0 : writeTimeoutMs_ / 1000.0);
     while (!accepted && Now() < deadline) {
       arrived_.wait_for(lock, std::chrono::duration<double>(std::min(deadline - Now(), 1e-3)));
       if (!IsCurrent(opening)) return d2xx::kIoError;
-      accepted = RunMpsse(Now(), buffer, {});
+      RunMpsse(Now(), {});
+      accepted = WriteAccepted(buffer);
     }
     const std::size_t refused = accepted ? 0 : mpsse_.Backlog() - buffer;
     mpsse_.DropNewest(refused);

@@ -103,10 +103,11 @@ class SimulatedChannel {
   // Brings the engines up to wall time `now`: a stalled MPSSE engine resumes if the host made room,
   // bit-bang samples whose time has come join the receive queue.
   void Advance(double now);
-  // Runs the MPSSE commands the engine holds; the bus time at which at most `backlogLimit` bytes
-  // were left, if it came to that.
-  // `takeAnswerLoss` (may be empty) decides whether this run's answers are lost.
-  std::optional<double> RunMpsse(double now, std::size_t backlogLimit, const std::function<bool()>& takeAnswerLoss);
+  // Runs the MPSSE commands the engine holds. `takeAnswerLoss` (may be empty) decides whether this
+  // run's answers are lost.
+  void RunMpsse(double now, const std::function<bool()>& takeAnswerLoss);
+  // When the engine's receive buffer had room for all but `buffer` bytes of what was fed, if yet.
+  std::optional<double> WriteAccepted(std::size_t buffer) const;
   // The receive queue as the host sees it at `now` (after Advance).
   std::size_t Available(double now) const;
   void TakeReceived(std::uint8_t* data, std::size_t count);

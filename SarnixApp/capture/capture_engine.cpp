@@ -96,12 +96,12 @@ class Pipeline {
 
   // Collects what is still queued without keeping it, so the channel is free again.
   void Drain() {
-    std::vector<std::uint32_t> ignored(1);
+    std::uint32_t ignored = 0;
     while (!queued_.empty()) {
       const QueuedBlock block = queued_.front();
       queued_.pop_front();
       if (model_.CollectSampleBlock(registers_) != d2xx::kOk ||
-          (block.withStatus && model_.CollectStatusRead(ignored[0]) != d2xx::kOk)) {
+          (block.withStatus && model_.CollectStatusRead(ignored) != d2xx::kOk)) {
         queued_.clear();
       }
     }

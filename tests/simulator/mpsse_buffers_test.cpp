@@ -81,6 +81,12 @@ TEST_F(MpsseBuffersTest, AWriteLargerThanTheBufferReturnsOnceTheEngineHasTakenIt
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double total = 32 * 509 * 8 / 3e6;
   EXPECT_GE(seconds, total * (block.size() - 4096.0) / block.size() * 0.95);
+  // A short write behind it waits only for its own room in the buffer, not for the block's end:
+  // the last 4 KiB of the block (11 ms) are still running when it returns.
+  Send(a, {0x85, 0x87});
+  std::uint32_t queued = 0;
+  ASSERT_EQ(d2xx::GetQueueStatus(a, &queued), d2xx::kOk);
+  EXPECT_LT(queued, 32u * 509 - 1000);
   EXPECT_EQ(Receive(a, 32 * 509).size(), 32u * 509);
 }
 
