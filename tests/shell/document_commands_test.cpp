@@ -289,6 +289,13 @@ TEST(ProgramOptionsTest, ReadsTheCommandLine) {
     EXPECT_EQ(options.screenshotPath, c.screenshot);
     EXPECT_EQ(options.measureSeconds, c.measureSeconds);
   }
+  // --adapter names the one adapter this monitor opens.
+  ProgramOptions options;
+  QString error;
+  ASSERT_TRUE(ParseProgramOptions({"--simulate", "--adapter", "SX240002"}, options, error)) << error.toStdString();
+  EXPECT_EQ(options.adapterSerial, "SX240002");
+  EXPECT_FALSE(ParseProgramOptions({"--adapter"}, options, error));
+  EXPECT_EQ(error, "--adapter needs a value");
 }
 
 TEST(LogoRectTest, FitsThePictureAgainstTheRightEdgeKeepingItsShape) {
