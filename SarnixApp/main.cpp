@@ -95,6 +95,10 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QObject::connect(app.MainFrame(), &CMainFrame::Closed, &application, &QApplication::quit);
+  if (options.windowSize.isValid()) {
+    app.MainFrame()->resize(options.windowSize);
+    app.MainFrame()->ResetWindowLayout();
+  }
   for (const QString& name : options.openDialogs) {
     app.MainFrame()->OpenDialog(*FindOpenableDialog(name.toStdString()));
   }

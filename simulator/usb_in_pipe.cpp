@@ -12,7 +12,7 @@ void UsbInPipe::Flush(double at) {
   flushAt_ = at;
 }
 
-UsbInPipe::Packet UsbInPipe::NextPacket() const {
+UsbInPipe::Packet UsbInPipe::NextPacket(double horizon) const {
   if (inBridge_.empty()) return {};
   const std::size_t window = std::min(packetData_, inBridge_.size());
   if (flushUpTo_ > 0) return {flushAt_, std::min(flushUpTo_, window)};
@@ -24,13 +24,15 @@ UsbInPipe::Packet UsbInPipe::NextPacket() const {
                                 : timerStart_ + latency_ * std::ceil((first - timerStart_) / latency_);
   }
   if (window == packetData_ && inBridge_[window - 1].at <= tick) return {inBridge_[window - 1].at, window};
+  // Counting what goes with the timer is only worth it once the packet leaves.
+  if (tick > horizon) return {tick, 0};
   std::size_t size = 0;
   while (size < window && inBridge_[size].at <= tick) ++size;
   return {tick, size};
 }
 
 void UsbInPipe::Pack(double horizon) {
-  for (Packet packet = NextPacket(); packet.size > 0 && packet.at <= horizon; packet = NextPacket()) {
+  for (Packet packet = NextPacket(horizon); packet.size > 0 && packet.at <= horizon; packet = NextPacket(horizon)) {
     // A full driver queue takes the packet only once the host has read enough.
     if (packet.size > HostRoom()) return;
     for (std::size_t i = 0; i < packet.size; ++i) host_.push_back({inBridge_[i].value, packet.at});
@@ -56,7 +58,7 @@ double UsbInPipe::ArrivalOf(std::size_t count) const {
   if (count <= host_.size()) return host_[count - 1].at;
   // Beyond what is on its way: the packet the bridge sends next, as a time to look again; one
   // that waits for room in the queue comes no earlier than the bytes before it.
-  const Packet next = NextPacket();
+  const Packet next = NextPacket(kNever);
   const double queued = host_.empty() ? 0.0 : host_.back().at;
   return next.size > 0 ? std::max(next.at, queued) : (host_.empty() ? kNever : queued);
 }

@@ -62,8 +62,9 @@ class UsbInPipe {
     double at = kNever;
     std::size_t size = 0;
   };
-  // The next packet from the bytes in the bridge, if no more came: when it leaves and its size.
-  Packet NextPacket() const;
+  // The next packet from the bytes in the bridge, if no more came: when it leaves and its size
+  // (the size only if it leaves by `horizon`, else 0).
+  Packet NextPacket(double horizon) const;
   std::size_t HostRoom() const { return hostLimit_ > host_.size() ? hostLimit_ - host_.size() : 0; }
 
   const std::size_t transmitBuffer_;

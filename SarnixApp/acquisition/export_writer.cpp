@@ -142,6 +142,24 @@ bool IsStreamFile(const std::filesystem::path& path, const CStreamRingFile& ring
   return false;
 }
 
+// A stream ring as it was when the export began.
+class RingExportSource : public ExportSource {
+ public:
+  explicit RingExportSource(CStreamRingFile& stream) : Stream(stream), Snapshot(stream.TakeSnapshot()) {}
+  int RecordCount() const override { return Snapshot.RecordCount; }
+  SnapshotRead Read(int start, _STRUCT_ROHWERTE* buffer, int count) override {
+    return Stream.ReadSnapshot(Snapshot, start, buffer, count);
+  }
+  std::string RefusedTarget(const std::filesystem::path& path) const override {
+    if (Stream.FilePath().empty() || !IsStreamFile(path, Stream)) return {};
+    return "is a stream file of the recording, which is removed when the program ends; choose another name";
+  }
+
+ private:
+  CStreamRingFile& Stream;
+  const RingSnapshot Snapshot;
+};
+
 }  // namespace
 
 std::filesystem::path ExportFilePath(const std::filesystem::path& directory, ExportFormat format) {
@@ -151,12 +169,22 @@ std::filesystem::path ExportFilePath(const std::filesystem::path& directory, Exp
 CExportWriter::CExportWriter(CStreamRingFile& stream,
                              const CDynamicArray<_STRUCT_WERTE_XY>& catalogue,
                              ExportOptions options, AskOverwrite askOverwrite)
-    : Stream(stream),
+    : RingSource(std::make_unique<RingExportSource>(stream)),
+      Source(*RingSource),
       Catalogue(catalogue),
       Options(std::move(options)),
       Ask(std::move(askOverwrite)),
       Separator(SeparatorOf(Options.Format)),
-      Snapshot(stream.TakeSnapshot()) {}
+      Records(Source.RecordCount()) {}
+
+CExportWriter::CExportWriter(ExportSource& source, const CDynamicArray<_STRUCT_WERTE_XY>& catalogue,
+                             ExportOptions options, AskOverwrite askOverwrite)
+    : Source(source),
+      Catalogue(catalogue),
+      Options(std::move(options)),
+      Ask(std::move(askOverwrite)),
+      Separator(SeparatorOf(Options.Format)),
+      Records(source.RecordCount()) {}
 
 CExportWriter::~CExportWriter() {
   if (File.IsOpen()) File.Commit();
@@ -182,9 +210,7 @@ ExportStatus CExportWriter::Step() {
 }
 
 ExportStatus CExportWriter::WriteHeader() {
-  if (!Stream.FilePath().empty() && IsStreamFile(Options.Path, Stream)) {
-    return Fail("is a stream file of the recording, which is removed when the program ends; choose another name");
-  }
+  if (const std::string refused = Source.RefusedTarget(Options.Path); !refused.empty()) return Fail(refused);
   std::error_code ignored;
   if (!Options.Overwrite && std::filesystem::exists(Options.Path, ignored)) {
     const OverwriteAnswer answer =
@@ -194,7 +220,7 @@ ExportStatus CExportWriter::WriteHeader() {
       return Status = ExportStatus::Cancelled;
     }
     if (answer == OverwriteAnswer::No) {
-      Progress = Snapshot.RecordCount;
+      Progress = Records;
       FinalStatus = ExportStatus::Declined;
       State = Phase::Done;
       return Status;
@@ -212,17 +238,17 @@ ExportStatus CExportWriter::WriteHeader() {
 }
 
 ExportStatus CExportWriter::WriteRecords() {
-  const int count = std::min(kRecordsPerStep, Snapshot.RecordCount - NextRecord);
+  const int count = std::min(kRecordsPerStep, Records - NextRecord);
   const std::string_view localeDecimalPoint = std::localeconv()->decimal_point;
 
   // The step's records in one read; only when that fails are they read one by one, so that a
   // record that cannot be read costs its own line and no more.
   std::array<_STRUCT_ROHWERTE, kRecordsPerStep> raws;
   std::array<bool, kRecordsPerStep> readable;
-  SnapshotRead read = Stream.ReadSnapshot(Snapshot, NextRecord, raws.data(), count);
+  SnapshotRead read = Source.Read(NextRecord, raws.data(), count);
   readable.fill(read == SnapshotRead::Read);
   for (int i = 0; read == SnapshotRead::Failed && i < count; ++i) {
-    const SnapshotRead single = Stream.ReadSnapshot(Snapshot, NextRecord + i, &raws[i], 1);
+    const SnapshotRead single = Source.Read(NextRecord + i, &raws[i], 1);
     if (single == SnapshotRead::Overwritten) read = single;
     readable[i] = single == SnapshotRead::Read;
   }
@@ -238,7 +264,7 @@ ExportStatus CExportWriter::WriteRecords() {
   }
 
   if (!File.Write(Lines)) return Fail("cannot be written");
-  if (NextRecord >= Snapshot.RecordCount) {
+  if (NextRecord >= Records) {
     if (!File.Commit()) return Fail("cannot be written");
     State = Phase::Done;
   }

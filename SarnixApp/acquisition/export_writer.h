@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,17 @@ enum class ExportStatus {
               // before they were exported; what stood at the path is left as it was; see ErrorText
 };
 
+// What an export reads: a fixed set of records, taken when the writer is made.
+class ExportSource {
+ public:
+  virtual ~ExportSource() = default;
+  virtual int RecordCount() const = 0;
+  // Reads records `start` ... `start + count - 1` of the set.
+  virtual SnapshotRead Read(int start, _STRUCT_ROHWERTE* buffer, int count) = 0;
+  // Why the export may not write to `path` (it would destroy what it reads), or empty.
+  virtual std::string RefusedTarget(const std::filesystem::path& path) const = 0;
+};
+
 class CExportWriter {
  public:
   static constexpr int kRecordsPerStep = 100;
@@ -53,6 +65,9 @@ class CExportWriter {
   // Takes the snapshot of the ring it exports now. The stream and the catalogue must outlive
   // the writer. The file is written beside the path and takes its place when complete.
   CExportWriter(CStreamRingFile& stream, const CDynamicArray<_STRUCT_WERTE_XY>& catalogue, ExportOptions options,
+                AskOverwrite askOverwrite = {});
+  // Exports the records of `source`, which must outlive the writer.
+  CExportWriter(ExportSource& source, const CDynamicArray<_STRUCT_WERTE_XY>& catalogue, ExportOptions options,
                 AskOverwrite askOverwrite = {});
   // Destroying the writer before completion is the user's abort: what has been written takes the
   // file's place.
@@ -67,7 +82,7 @@ class CExportWriter {
   bool IsPastHeader() const { return State != Phase::Start && State != Phase::Header; }
 
   // Progress bar: 0 ... record count + 1; one unit per record and one for completion.
-  int ProgressRange() const { return Snapshot.RecordCount + 1; }
+  int ProgressRange() const { return Records + 1; }
   int ProgressPosition() const { return Progress; }
   const std::string& ErrorText() const { return Error; }
 
@@ -80,12 +95,13 @@ class CExportWriter {
   void AppendLine(std::string& out, const _STRUCT_ROHWERTE& raw, const _STRUCT_WERTE_CALC& calc,
                   std::string_view localeDecimalPoint) const;
 
-  CStreamRingFile& Stream;
+  std::unique_ptr<ExportSource> RingSource;  // when the writer reads a ring
+  ExportSource& Source;
   const CDynamicArray<_STRUCT_WERTE_XY>& Catalogue;
   const ExportOptions Options;
   const AskOverwrite Ask;
   const std::string Separator;
-  const RingSnapshot Snapshot;
+  const int Records;
 
   Phase State = Phase::Start;
   ExportStatus Status = ExportStatus::Running;

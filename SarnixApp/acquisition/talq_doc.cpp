@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/platform/thread_priority.h"
 
 namespace {
@@ -263,6 +264,7 @@ void CTalqDoc::AcquireBatch(int channel) {
   const d2xx::Status status =
       model_.ReadSamples(channel, records.data(), count, [this] { return RecordingMilliseconds(); });
   if (status != d2xx::kOk) state_.ReadFailure[channel] = status;
+  DebugPrintAt(kDebugSamples, "Channel %c: %d of %d samples read\r\n", channel == 0 ? 'A' : 'B', count, wanted);
   // A failure is told once when it begins, and once more when reading works again.
   if ((status == d2xx::kOk) != (lastReadStatus_[channel] == d2xx::kOk)) {
     PostToWindow(msg::kSampleReadChanged, static_cast<std::uintptr_t>(channel), static_cast<std::intptr_t>(status));

@@ -1,9 +1,7 @@
 #include "SarnixApp/config/config_dlg.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QSettings>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include "SarnixApp/config/automatic_clock.h"
@@ -28,15 +26,6 @@ constexpr QSize kPictureSize{1600, 400};
 // The picture of each tab, in tab order.
 constexpr std::array<const char*, 5> kTabPictures = {"config_morva", "config_taliq", "config_software",
                                                      "config_software", "config_software"};
-
-QImage Picture(const char* name) {
-  QImage image(kPictureSize, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QSvgRenderer renderer(PicturePath(QLatin1String(name)));
-  QPainter painter(&image);
-  renderer.render(&painter);
-  return image;
-}
 
 std::unique_ptr<QSettings> Profile() {
   return std::make_unique<QSettings>(QLatin1String(kSettingsOrganisation), QLatin1String(kSettingsApplication));
@@ -207,7 +196,7 @@ void CConfigDlg::OnTabChanged(int index) {
   // A chip's tab always opens on its sensor page.
   morvaTab_->setCurrentWidget(morva_);
   taliqTab_->setCurrentWidget(taliq_);
-  picture_->SetImage(Picture(kTabPictures.at(static_cast<std::size_t>(index))));
+  picture_->SetImage(PictureImage(QLatin1String(kTabPictures.at(static_cast<std::size_t>(index))), kPictureSize));
   RefreshPages();
 }
 

@@ -1,6 +1,5 @@
 #include "SarnixApp/config/eeprom_actions.h"
 
-#include <algorithm>
 #include <span>
 
 #include "SarnixApp/device/field_codecs.h"
@@ -21,12 +20,6 @@ EepromResult Outcome(EepromOutcome outcome) {
   EepromResult result;
   result.Outcome = outcome;
   return result;
-}
-
-std::uint32_t PartValue(std::span<const std::uint8_t> bytes) {
-  std::uint32_t value = 0;
-  for (std::size_t k = bytes.size(); k-- > 0;) value = (value << 8) | bytes[k];
-  return value;
 }
 
 // 0 when the marker is set; otherwise the failing status, or kOk with `stored` false.
@@ -64,7 +57,7 @@ EepromResult ProgramSensorPart(CTalqModell& model, const ImagePart& part, const 
 }
 
 EepromResult VerifySensorPart(CTalqModell& model, const ImagePart& part, const ChipConfigImage& document,
-                              const CChipChannel::Progress& progress) {
+                              int chipType, const CChipChannel::Progress& progress) {
   constexpr int kSteps = 2;
   bool stored = false;
   d2xx::Status status = ReadMarker(model, part.Channel, stored);
@@ -76,23 +69,9 @@ EepromResult VerifySensorPart(CTalqModell& model, const ImagePart& part, const C
   if (status != d2xx::kOk) return Failure(EepromOutcome::ReadFailed, model, part.Channel, status);
   progress(kSteps, kSteps);
   EepromResult result;
-  const auto eeprom = std::span(onEeprom.Bytes).first(part.VerifiedCount);
-  const auto program = std::span(document.Bytes).first(part.VerifiedCount);
-  if (std::equal(eeprom.begin(), eeprom.end(), program.begin())) {
-    result.Outcome = EepromOutcome::Verified;
-    return result;
-  }
-  result.Outcome = EepromOutcome::Differs;
-  if (!part.WholeImage()) {
-    result.EepromValue = PartValue(eeprom);
-    result.DocumentValue = PartValue(program);
-    return result;
-  }
-  std::size_t half = 0;
-  while (onEeprom.Half(half) == document.Half(half)) ++half;
-  result.EepromValue = onEeprom.Half(half);
-  result.DocumentValue = document.Half(half);
-  result.DifferingHalf = chip::ImageHalfName(part.Channel == 0 ? chip::Chip::Taliq : chip::Chip::Morva, half);
+  result.Differences = chip::ImageDifferences(document, onEeprom, part.Channel == 0 ? chip::Chip::Taliq : chip::Chip::Morva,
+                                              static_cast<chip::ChipType>(chipType), part.VerifiedCount);
+  result.Outcome = result.Differences.empty() ? EepromOutcome::Verified : EepromOutcome::Differs;
   return result;
 }
 
@@ -142,21 +121,21 @@ bool AdoptReadImage(ChipConfigImage& document, const ChipConfigImage& read, cons
   return false;
 }
 
-QString EepromResultText(const EepromResult& result, const ImagePart& part) {
+QString EepromResultText(const EepromResult& result) {
   QString text;
   switch (result.Outcome) {
     case EepromOutcome::Programmed: text = StringTableText(ids::kEepromProgrammed); break;
     case EepromOutcome::ProgramFailed: text = StringTableText(ids::kEepromWriteError); break;
     case EepromOutcome::RegisterWriteFailed: text = StringTableText(ids::kEepromProgrammedRegisterFailed); break;
     case EepromOutcome::Verified: text = StringTableText(ids::kEepromVerified); break;
-    case EepromOutcome::Differs: {
-      const int digits = part.WholeImage() ? 4 : 2 * part.Count;
-      const QString where = result.DifferingHalf.empty() ? QString() : QString::fromStdString(result.DifferingHalf) + QStringLiteral(": ");
-      text = StringTableText(ids::kEepromDiffers) + QLatin1Char('\n') + where +
-             QString::asprintf(qPrintable(StringTableText(ids::kEepromDifference)), digits, result.EepromValue,
-                               digits, result.DocumentValue);
+    case EepromOutcome::Differs:
+      text = StringTableText(ids::kEepromDiffers);
+      for (const chip::WordDifference& difference : result.Differences) {
+        text += QLatin1Char('\n') + QString::fromStdString(chip::DifferencePlace(difference)) + QStringLiteral(": ") +
+                QString::asprintf(qPrintable(StringTableText(ids::kEepromDifference)), difference.Digits,
+                                  difference.Found, difference.Digits, difference.Expected);
+      }
       break;
-    }
     case EepromOutcome::ReadFailed: text = StringTableText(ids::kEepromReadError); break;
     case EepromOutcome::NothingStored: text = StringTableText(ids::kEepromNothingStored); break;
     case EepromOutcome::Read: text = StringTableText(ids::kEepromReadDone); break;

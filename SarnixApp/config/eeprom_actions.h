@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SarnixApp/config/chip_channel.h"
+#include "SarnixApp/device/image_differences.h"
 #include "SarnixApp/device/talq_modell.h"
 
 // The part of the configuration image a page programs and verifies: the first `Count` bytes of
@@ -44,9 +46,9 @@ enum class EepromOutcome {
 struct EepromResult {
   EepromOutcome Outcome = EepromOutcome::ReadFailed;
   std::string Error;                 // the bridge's text of the failing status
-  std::uint32_t EepromValue = 0;     // Differs: what the EEPROM holds (of a whole image: the first
-  std::uint32_t DocumentValue = 0;   // differing half), and what the document holds there
-  std::string DifferingHalf;         // Differs in a whole image: that half's name
+  // Differs: the words of the verified bytes that differ, the document's value expected and the
+  // EEPROM's found.
+  std::vector<chip::WordDifference> Differences;
   chip::ChipConfigImage Image;       // Read: the whole image
 
   bool Failed() const;
@@ -55,9 +57,9 @@ struct EepromResult {
 // The part's bytes and the marker byte, read back, then the registers; stops at the first failure.
 EepromResult ProgramSensorPart(CTalqModell& model, const ImagePart& part, const chip::ChipConfigImage& document,
                                const CChipChannel::Progress& progress);
-// Compares the EEPROM's bytes of the part with the document's.
+// Compares the EEPROM's bytes of the part with the document's; the chip type names the fields.
 EepromResult VerifySensorPart(CTalqModell& model, const ImagePart& part, const chip::ChipConfigImage& document,
-                              const CChipChannel::Progress& progress);
+                              int chipType, const CChipChannel::Progress& progress);
 // The whole configuration image, once the marker byte says one is stored.
 EepromResult ReadStoredImage(CTalqModell& model, int channel, const CChipChannel::Progress& progress);
 
@@ -74,5 +76,6 @@ d2xx::Status ReadPartRegisters(CTalqModell& model, const ImagePart& part, chip::
 // whether the document changed.
 bool AdoptReadImage(chip::ChipConfigImage& document, const chip::ChipConfigImage& read, const ImagePart& part);
 
-// The message a page shows for the result; the bridge's error text on a second line.
-QString EepromResultText(const EepromResult& result, const ImagePart& part);
+// The message a page shows for the result: a difference names its register and fields, one line
+// per word; the bridge's error text on a line of its own.
+QString EepromResultText(const EepromResult& result);

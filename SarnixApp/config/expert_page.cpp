@@ -41,6 +41,8 @@ CExpertPage::CExpertPage(chip::Chip chip, ConfigContext& context, CChipChannel& 
   auto* columns = new QWidget;
   auto* columnLayout = new QHBoxLayout(columns);
   columnLayout->setContentsMargins(0, 0, 0, 0);
+  // A gap wide enough that one group's heading line visibly ends before the next heading begins.
+  columnLayout->setSpacing(3 * fontMetrics().averageCharWidth());
   for (int group = 0; group < static_cast<int>(ExpertGroupTitles(chip).size()); ++group) {
     columnLayout->addWidget(CreateGroup(group), 0, Qt::AlignTop);
   }

@@ -65,6 +65,8 @@ CConfigPageKelvorDlg::CConfigPageKelvorDlg(ConfigContext& context, std::array<CC
   result_->setObjectName(QStringLiteral("result"));
   result_->setWordWrap(true);
   result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  result_->setFixedHeight(2 * result_->fontMetrics().lineSpacing() + 2);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(chips);
@@ -122,7 +124,7 @@ QWidget* CConfigPageKelvorDlg::CreateRegisterGroup() {
   grid->addWidget(read_, 2, 3);
   grid->addWidget(write_, 2, 4);
   grid->setColumnStretch(5, 1);
-  return Group(QStringLiteral("Tabs"), grid, this);
+  return Group(QStringLiteral("Register"), grid, this);
 }
 
 QWidget* CConfigPageKelvorDlg::CreateCommandGroup() {
@@ -226,7 +228,7 @@ void CConfigPageKelvorDlg::Refresh() {
   for (std::size_t k = 0; k < commands_.size(); ++k) {
     commands_[k]->setEnabled(chip::kCommands[k].TaliqOnly ? enabling.SetHwa : enabling.Commands);
   }
-  for (QPushButton* button : presetWrites_) button->setEnabled(enabling.Commands);
+  for (QPushButton* button : presetWrites_) button->setEnabled(enabling.Presets);
   address_->setEnabled(enabling.AddressAndWidth);
   widths_->setEnabled(enabling.AddressAndWidth);
   write_->setEnabled(enabling.Write);
@@ -255,7 +257,7 @@ void CConfigPageKelvorDlg::Run(std::function<d2xx::Status(CTalqModell&, int)> tr
                                std::function<void(d2xx::Status)> done) {
   const int channel = channel_;
   CChipChannel& worker = *channels_[static_cast<std::size_t>(channel)];
-  if (!context_.model.IsDeviceOpen(channel) || context_.state.ChipType[channel] == 0) return;
+  if (!context_.model.IsDeviceOpen(channel)) return;
   auto status = std::make_shared<d2xx::Status>(d2xx::kOk);
   CTalqModell& model = context_.model;
   worker.Run(
@@ -265,11 +267,12 @@ void CConfigPageKelvorDlg::Run(std::function<d2xx::Status(CTalqModell&, int)> tr
 
 void CConfigPageKelvorDlg::ReportFailure(const QString& what, int channel, d2xx::Status status) {
   const QString text = what + QLatin1Char('\n') + QString::fromStdString(context_.model.ErrorText(channel, status));
-  result_->setText(text);
+  result_->clear();  // told once, in the box
   ShowConfigMessage(context_, this, QMessageBox::Critical, text);
 }
 
 void CConfigPageKelvorDlg::Read() {
+  if (!read_->isEnabled()) return;
   const RegisterTarget target = Target();
   const int channel = channel_;
   auto value = std::make_shared<std::uint32_t>(0);

@@ -58,7 +58,8 @@ d2xx::Status WritePreset(CTalqModell& model, int channel, const chip::CfgPreset&
 
 RegisterPageEnabling RegisterEnabling(int channel, const ChipAccess& selected, std::size_t row) {
   const bool free = selected.Free();
+  const bool reachable = selected.Reachable();
   const bool custom = row == kRegisterRowCustom;
   const bool writable = row < chip::kRegisterTable.size() && chip::kRegisterTable[row].Writable;
-  return {free && channel == 0, free, custom, free && writable, free};
+  return {reachable && channel == 0, reachable, free, custom, free && writable, reachable};
 }

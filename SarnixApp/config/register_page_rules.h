@@ -41,12 +41,15 @@ d2xx::Status IssueCommand(CTalqModell& model, int channel, std::uint8_t code);
 // so a prepared pair neither starts nor stops a calibration.
 d2xx::Status WritePreset(CTalqModell& model, int channel, const chip::CfgPreset& preset);
 
+// Reads and the chip commands reach any open channel, so a chip that fails to identify can still
+// be examined and reset; writes of register contents need an identified chip.
 struct RegisterPageEnabling {
-  bool SetHwa;           // channel 0 selected and its chip identified
-  bool Commands;         // RCFG, CLRZ, RESCTL, RESCNT and the preset writes
+  bool SetHwa;           // channel 0 selected and open
+  bool Commands;         // RCFG, CLRZ, RESCTL, RESCNT on an open channel
+  bool Presets;          // the prepared pair writes: an identified chip
   bool AddressAndWidth;  // only for the user's own address
   bool Write;            // an identified chip and a writable row
-  bool Read;             // an identified chip
+  bool Read;             // an open channel
 };
 // `selected` is the selected channel as the page sees it, nothing running on it.
 RegisterPageEnabling RegisterEnabling(int channel, const ChipAccess& selected, std::size_t row);

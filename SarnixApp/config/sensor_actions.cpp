@@ -8,6 +8,7 @@
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/config/chip_channel.h"
 #include "SarnixApp/controls/text_progress_ctrl.h"
+#include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
 
 CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, const ImagePart& part,
@@ -26,6 +27,8 @@ CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, co
   read_ = button(QStringLiteral("&Read"), QStringLiteral("read"));
   writeReg_ = button(QStringLiteral("Write Reg."), QStringLiteral("writeReg"));
   switch_ = button(switchText, QStringLiteral("switchPage"));
+  // Sliders lead to every field, the signals back to the everyday ones.
+  switch_->setIcon(ProgramIcon(part.WholeImage() ? QStringLiteral("sensor") : QStringLiteral("expert")));
   progress_ = new CTextProgressCtrl(this);
   progress_->setFixedHeight(progress_->fontMetrics().height() + 6);
   progress_->SetShowPercent(false);  // a percentage only while an action runs
@@ -33,6 +36,9 @@ CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, co
   result_->setObjectName(QStringLiteral("result"));
   result_->setWordWrap(true);
   result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Two lines whatever the text: the buttons above never move under the pointer.
+  result_->setFixedHeight(2 * result_->fontMetrics().lineSpacing() + 2);
 
   auto* buttons = new QHBoxLayout;
   for (QPushButton* each : {readReg_, program_, verify_, read_, writeReg_}) buttons->addWidget(each);
@@ -63,6 +69,11 @@ CSensorActions::CSensorActions(ConfigContext& context, CChipChannel& channel, co
 
 chip::ChipConfigImage& CSensorActions::Image() const { return context_.document.Data().*image_; }
 
+QMessageBox::Icon CSensorActions::IconOf(const EepromResult& result) {
+  if (!result.Failed()) return QMessageBox::Information;
+  return result.Outcome == EepromOutcome::Differs ? QMessageBox::Warning : QMessageBox::Critical;
+}
+
 ChipAccess CSensorActions::Access() const {
   return {context_.model.IsDeviceOpen(part_.Channel), context_.state.ChipType[part_.Channel], channel_.IsBusy()};
 }
@@ -84,11 +95,14 @@ bool CSensorActions::RunEeprom(std::function<EepromResult(const CChipChannel::Pr
       [result, finished = std::move(finished)] { finished(*result); });
 }
 
-void CSensorActions::Report(bool failed, const QString& text, bool messageBox) {
+void CSensorActions::Report(QMessageBox::Icon icon, const QString& text, bool messageBox) {
+  ShowNote(messageBox ? QString() : text);
+  if (messageBox) ShowConfigMessage(context_, this, icon, text);
+}
+
+void CSensorActions::ShowNote(const QString& text) {
   result_->setText(text);
-  if (messageBox) {
-    ShowConfigMessage(context_, this, failed ? QMessageBox::Critical : QMessageBox::Information, text);
-  }
+  result_->setToolTip(text);  // the whole of a text longer than the row
 }
 
 void CSensorActions::Program() {
@@ -96,27 +110,23 @@ void CSensorActions::Program() {
   const ImagePart part = part_;
   const chip::ChipConfigImage image = Image();
   RunEeprom([&model, part, image](const auto& progress) { return ProgramSensorPart(model, part, image, progress); },
-            [this](const EepromResult& result) { Report(result.Failed(), EepromResultText(result, part_)); });
+            [this](const EepromResult& result) { Report(IconOf(result), EepromResultText(result)); });
 }
 
 void CSensorActions::Verify() {
   CTalqModell& model = context_.model;
   const ImagePart part = part_;
   const chip::ChipConfigImage image = Image();
-  RunEeprom([&model, part, image](const auto& progress) { return VerifySensorPart(model, part, image, progress); },
-            [this](const EepromResult& result) {
-              const QString text = EepromResultText(result, part_);
-              result_->setText(text);
-              const QMessageBox::Icon icon = result.Outcome == EepromOutcome::Verified ? QMessageBox::Information
-                                             : result.Outcome == EepromOutcome::Differs ? QMessageBox::Warning
-                                                                                         : QMessageBox::Critical;
-              ShowConfigMessage(context_, this, icon, text);
-            });
+  const int chipType = Access().ChipType;
+  RunEeprom([&model, part, image, chipType](const auto& progress) {
+    return VerifySensorPart(model, part, image, chipType, progress);
+  },
+            [this](const EepromResult& result) { Report(IconOf(result), EepromResultText(result)); });
 }
 
 bool CSensorActions::StartEepromRead(bool messages) {
   if (channel_.IsBusy()) {
-    if (messages) Report(true, StringTableText(ids::kEepromReadError));
+    if (messages) Report(QMessageBox::Critical, StringTableText(ids::kEepromReadError));
     return false;
   }
   CTalqModell& model = context_.model;
@@ -131,7 +141,7 @@ void CSensorActions::ReadFinished(const EepromResult& result, bool messages) {
     emit DocumentChanged();
   }
   // An offered read is silent only when it worked: a blank EEPROM or a failure is always told.
-  Report(result.Failed(), EepromResultText(result, part_), messages || result.Failed());
+  Report(IconOf(result), EepromResultText(result), messages || result.Failed());
 }
 
 void CSensorActions::ReadRegister() {
@@ -147,11 +157,11 @@ void CSensorActions::ReadRegister() {
       this, [&model, part, read](const auto&) { read->status = ReadPartRegisters(model, part, read->image); },
       [this, read] {
         if (read->status != d2xx::kOk) {
-          Report(true, StringTableText(ids::kRegisterReadFailed) + QLatin1Char('\n') +
+          Report(QMessageBox::Critical, StringTableText(ids::kRegisterReadFailed) + QLatin1Char('\n') +
                            QString::fromStdString(context_.model.ErrorText(part_.Channel, read->status)));
           return;
         }
-        result_->clear();
+        ShowNote({});
         chip::ChipConfigImage& image = Image();
         chip::ChipConfigImage updated = image;  // what was not read stays as the document has it now
         if (part_.WholeImage()) {
@@ -176,10 +186,10 @@ void CSensorActions::WriteRegister() {
       this, [&model, part, image, status](const auto&) { *status = WriteSensorRegister(model, part, image); },
       [this, status] {
         if (*status != d2xx::kOk) {
-          Report(true, StringTableText(ids::kRegisterWriteFailed) + QLatin1Char('\n') +
+          Report(QMessageBox::Critical, StringTableText(ids::kRegisterWriteFailed) + QLatin1Char('\n') +
                            QString::fromStdString(context_.model.ErrorText(part_.Channel, *status)));
         } else {
-          result_->clear();
+          ShowNote({});
         }
       });
 }

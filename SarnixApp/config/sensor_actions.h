@@ -44,10 +44,10 @@ class CSensorActions : public QWidget {
   QPushButton& WriteRegButton() { return *writeReg_; }
   QPushButton& SwitchButton() { return *switch_; }
   CTextProgressCtrl& Progress() { return *progress_; }
-  // The last result, as shown under the buttons.
+  // The row under the buttons: a note, or a result that asked for no message box.
   QString ResultText() const { return result_->text(); }
   // Says something about the page's fields where the results are shown.
-  void ShowNote(const QString& text) { result_->setText(text); }
+  void ShowNote(const QString& text);
 
  signals:
   // A read changed the document's image.
@@ -59,7 +59,9 @@ class CSensorActions : public QWidget {
   // Runs `work` unless the channel is busy; `finished` then reports its result.
   bool RunEeprom(std::function<EepromResult(const CChipChannel::Progress&)> work,
                  std::function<void(const EepromResult&)> finished);
-  void Report(bool failed, const QString& text, bool messageBox = true);
+  // A result is told once: in a message box, or in the row under the buttons when it asks for no box.
+  void Report(QMessageBox::Icon icon, const QString& text, bool messageBox = true);
+  static QMessageBox::Icon IconOf(const EepromResult& result);
   void ReadFinished(const EepromResult& result, bool messages);
 
   ConfigContext& context_;

@@ -20,6 +20,9 @@ struct ChipAccess {
   bool Ready() const { return Open && ChipType != chip::kChipUnknown; }
   // ... and nothing else is talking to it.
   bool Free() const { return Ready() && !Busy; }
+  // The channel can carry a transfer, identified or not: reading ID and REV of a chip that fails
+  // to identify is exactly what the maker needs.
+  bool Reachable() const { return Open && !Busy; }
 };
 
 // The five everyday fields of the Taliq CFG1 in the order of the page.

@@ -232,6 +232,16 @@ void CConfigPageSWParamDlg::UpdateEnabling() {
   automatic_->setEnabled(changeable);
   divisor_->setEnabled(manualClock && changeable);
   arrows_->setEnabled(manualClock && changeable);
+  // A greyed clock field says why it is greyed.
+  const QString why = !changeable ? (context_.state.MeasurementActive
+                                         ? QStringLiteral("The SPI clock cannot change while measuring: stop measuring first.")
+                                         : QStringLiteral("The SPI clock cannot change while a chip action runs."))
+                      : !manualClock ? QStringLiteral("The automatic clock search chooses the divisor: "
+                                                      "clear \"Automatic\" to set it by hand.")
+                                     : QString();
+  automatic_->setToolTip(changeable ? QString() : why);
+  divisor_->setToolTip(why);
+  arrows_->setToolTip(why);
   address_->setEnabled(context_.settings.SPI_HWA != kBroadcastAddress);
   waitWarning_->setVisible(context_.settings.SPI_WaitAfterRD0 < kSafeWaitSetting);
   showAgain_->setEnabled(dnaa::AnySuppressed(*Profile()));

@@ -182,8 +182,9 @@ std::vector<QString> AdapterDiscovery::RowTexts() const {
   std::vector<QString> rows;
   for (const auto& adapter : adapters_) {
     const std::string_view serial = adapter.Serial();
+    // An adapter another program holds has no serial to show; the one open here says so.
     QString text = serial.empty() ? StringTableText(ids::kInUse) : QString::fromStdString(CommonSerial(serial));
-    if (!serial.empty() && serial == current) text += QStringLiteral("  ") + StringTableText(ids::kInUse);
+    if (!serial.empty() && serial == current) text += QStringLiteral("  ") + StringTableText(ids::kOpenInThisMonitor);
     rows.push_back(text);
   }
   return rows;

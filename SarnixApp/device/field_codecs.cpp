@@ -233,4 +233,62 @@ std::uint32_t WithChipCalRun(std::uint32_t documentCfg1, std::uint32_t chipCfg1)
   return kCalRun.Set(documentCfg1, kCalRun.Get(chipCfg1));
 }
 
+namespace {
+
+constexpr std::uint32_t ErrorFieldMask(unsigned k) {
+  return BitField{kFirstActiveBit + k, 1}.Mask() | BitField{kFirstStoreBit + k, 1}.Mask();
+}
+
+constexpr std::array<NamedField, 16> kTaliqCfg1Fields = {{
+    {"IRATE", kIrate.Mask()}, {"ZSIGNAL", kZsignal.Mask()}, {"MODE", kMode.Mask()}, {"TPP", kTpp.Mask()},
+    {"FILTER", kFilterHysteresis.Mask()}, {"TRGSLP", kTrgSlp.Mask()}, {"GAIN", kTalqGain.Mask()},
+    {"EVLOW", ErrorFieldMask(0)}, {"EADC", ErrorFieldMask(1)}, {"EFAST", ErrorFieldMask(2)},
+    {"EABZ", ErrorFieldMask(3)}, {"EGAIN", ErrorFieldMask(4)}, {"EOFF", ErrorFieldMask(5)},
+    {"HLD", kHld.Mask()}, {"LEDMODE", kLedMode.Mask()}, {"LPF", kLpf.Mask()},
+}};
+constexpr std::array<NamedField, 14> kTalqMCfg1Fields = {{
+    {"IRATE", kIrate.Mask()}, {"ZSIGNAL", kZsignal.Mask()}, {"MODE", kMode.Mask()}, {"TPP", kTpp.Mask()},
+    {"FILTER", kFilterGlitch.Mask() | kFilterHysteresis.Mask()}, {"TRGSLP", kTrgSlp.Mask()},
+    {"EVLOW", ErrorFieldMask(0)}, {"EADC", ErrorFieldMask(1)}, {"EFAST", ErrorFieldMask(2)},
+    {"EABZ", ErrorFieldMask(3)}, {"EGAIN", ErrorFieldMask(4)}, {"EOFF", ErrorFieldMask(5)},
+    {"HLD", kHld.Mask()}, {"LEDMODE", kLedMode.Mask()},
+}};
+constexpr std::array<NamedField, 9> kTaliqCfg2Fields = {{
+    {"TIMER", kTimer.Mask()}, {"VT", kVt.Mask()}, {"SYNC", kSync.Mask()}, {"ASYNC", kAsync.Mask()},
+    {"DISCTL", kDisCtl.Mask()}, {"GAINCTL", kGainCtl.Mask()}, {"OFFSCTL", kOffsCtl.Mask()},
+    {"PHASE", kPhase.Mask()}, {"PHBER", kPhBer.Mask()},
+}};
+constexpr std::array<NamedField, 8> kMorvaCfg1Fields = {{
+    {"GAIN", kMorvaGain.Mask()}, {"SINV", kSInv.Mask()}, {"CINV", kCInv.Mask()}, {"RINV", kRInv.Mask()},
+    {"DISPGC", kDisPgc.Mask()}, {"compensation off", kCompensationOff.Mask()}, {"MULT", kMult.Mask()},
+    {"CALRUN", kCalRun.Mask()},
+}};
+constexpr std::array<NamedField, 3> kMorvaCfg2Fields = {{
+    {"DISCTL", kDisCtl.Mask()}, {"GAINCTL", kGainCtl.Mask()}, {"OFFSCTL", kOffsCtl.Mask()},
+}};
+constexpr std::array<NamedField, 2> kCntrlGFields = {{{"CNTRLG_COS", kCntrlGCos.Mask()}, {"CNTRLG_SIN", kCntrlGSin.Mask()}}};
+constexpr std::array<NamedField, 2> kCntrlOFields = {{{"CNTRLO_COS", kCntrlOCos.Mask()}, {"CNTRLO_SIN", kCntrlOSin.Mask()}}};
+constexpr std::array<NamedField, 1> kTalqMReg1CFields = {{{"PHASE", 0xFFFFu}}};
+constexpr std::array<NamedField, 1> kTaliqReg1CFields = {{{"RSV", 0xFFFFu}}};
+constexpr std::array<NamedField, 2> kMorvaReg1CFields = {{{"REFP_OFFS", kRefpOffs.Mask()}, {"PH_CORR", kPhCorr.Mask()}}};
+
+}  // namespace
+
+std::span<const NamedField> ConfigWordFields(Chip chip, ChipType chipType, std::size_t word) {
+  const bool talqM = chipType == kChipKvTalqM;
+  switch (word) {
+    case kImageCfg1:
+      if (chip == Chip::Morva) return kMorvaCfg1Fields;
+      return talqM ? std::span<const NamedField>(kTalqMCfg1Fields) : std::span<const NamedField>(kTaliqCfg1Fields);
+    case kImageCfg2:
+      return chip == Chip::Morva ? std::span<const NamedField>(kMorvaCfg2Fields) : std::span<const NamedField>(kTaliqCfg2Fields);
+    case kImageCntrlG: return kCntrlGFields;
+    case kImageCntrlO: return kCntrlOFields;
+    case kImageReg1C:
+      if (chip == Chip::Morva) return kMorvaReg1CFields;
+      return talqM ? std::span<const NamedField>(kTalqMReg1CFields) : std::span<const NamedField>(kTaliqReg1CFields);
+    default: return {};
+  }
+}
+
 }  // namespace chip

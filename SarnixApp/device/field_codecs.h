@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "SarnixApp/device/chip_registers.h"
 
@@ -115,5 +117,15 @@ std::uint8_t CalRunByte(std::uint32_t cfg1, bool run);
 // A document's CFG1 as written to the chip: CALRUN is the chip's own state (`chipCfg1`), so a
 // register write never starts or stops a calibration.
 std::uint32_t WithChipCalRun(std::uint32_t documentCfg1, std::uint32_t chipCfg1);
+
+// A field of a configuration word by the name the pages show and the bits it owns (an error
+// field of the Taliq CFG1 owns its active and its store bit).
+struct NamedField {
+  std::string_view Name;
+  std::uint32_t Mask;
+};
+// The named fields of configuration word `word` of the image, as the chip and its variant have
+// them; bits that no field owns are not used.
+std::span<const NamedField> ConfigWordFields(Chip chip, ChipType chipType, std::size_t word);
 
 }  // namespace chip

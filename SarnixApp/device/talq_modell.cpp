@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/device/field_codecs.h"
@@ -22,6 +23,12 @@ constexpr std::size_t kErrorTextSize = 255;
 
 // One list read per sample on channel 0; seven single reads on channel 1 (no MVAL there).
 constexpr std::array<std::uint8_t, 7> kChannel0SampleRegisters = {0x00, 0x04, 0x14, 0x18, 0x24, 0x28, 0x30};
+
+// The sample registers of channel 0 from their values in list order.
+MeasurementRegisters Channel0Registers(const std::uint32_t* values) {
+  return {.Mval = values[0], .Cnt = values[1], .CntrlG = values[2], .CntrlO = values[3],
+          .Adc = values[4], .Cadc = values[5], .Vel2 = values[6]};
+}
 
 // A sample read from an empty bus: every register the channel reads is all ones, which no chip
 // answers (the gain controller's fields leave bits clear, for one).
@@ -246,8 +253,7 @@ d2xx::Status CTalqModell::ReadMeasurementRegisters(int channel, MeasurementRegis
     std::array<std::uint32_t, kChannel0SampleRegisters.size()> values{};
     const d2xx::Status status = Bridge->ReadListRegister(kChannel0SampleRegisters.data(), values.data(),
                                                          values.size(), Hwa, WaitAfterRD0);
-    r = {.Mval = values[0], .Cnt = values[1], .CntrlG = values[2], .CntrlO = values[3],
-         .Adc = values[4], .Cadc = values[5], .Vel2 = values[6]};
+    r = Channel0Registers(values.data());
     return status;
   }
   if (channel == 1 && BridgeSw != nullptr) {
@@ -259,6 +265,43 @@ d2xx::Status CTalqModell::ReadMeasurementRegisters(int channel, MeasurementRegis
     return d2xx::kOk;
   }
   return kNoBridgeForChannel;
+}
+
+d2xx::Status CTalqModell::QueueSampleBlock(unsigned passes) {
+  if (Bridge == nullptr) return kNoBridgeForChannel;
+  return Bridge->QueueListBurst(kChannel0SampleRegisters.data(), kChannel0SampleRegisters.size(), passes, Hwa,
+                                WaitAfterRD0);
+}
+
+d2xx::Status CTalqModell::CollectSampleBlock(std::span<MeasurementRegisters> passes) {
+  if (Bridge == nullptr) return kNoBridgeForChannel;
+  constexpr unsigned kPerPass = kChannel0SampleRegisters.size();
+  std::vector<std::uint32_t> values(kPerPass * passes.size());
+  const d2xx::Status status =
+      Bridge->CollectListBurst(values.data(), kPerPass, static_cast<unsigned>(passes.size()));
+  if (status != d2xx::kOk) return status;
+  for (std::size_t pass = 0; pass < passes.size(); ++pass) passes[pass] = Channel0Registers(&values[kPerPass * pass]);
+  return d2xx::kOk;
+}
+
+d2xx::Status CTalqModell::QueueStatusRead() {
+  if (Bridge == nullptr) return kNoBridgeForChannel;
+  const std::uint8_t reg = chip::reg::kStat;
+  return Bridge->QueueListBurst(&reg, 1, 1, Hwa, WaitAfterRD0);
+}
+
+d2xx::Status CTalqModell::CollectStatusRead(std::uint32_t& statusWord) {
+  if (Bridge == nullptr) return kNoBridgeForChannel;
+  return Bridge->CollectListBurst(&statusWord, 1, 1);
+}
+
+std::uint32_t CTalqModell::OpenDeviceType() const {
+  if (OpenSerial.empty() || DeviceList.DeviceInfo == nullptr) return 0;
+  const std::string serialA = OpenSerial + "A";
+  for (std::uint32_t i = 0; i < DeviceList.NumDevices; ++i) {
+    if (DeviceList.DeviceInfo[i].Serial() == serialA) return DeviceList.DeviceInfo[i].Type;
+  }
+  return 0;
 }
 
 d2xx::Status CTalqModell::CheckChipAnswers(int channel) {

@@ -90,6 +90,18 @@ class CTalqModell {
   d2xx::Status ReadSamples(int channel, _STRUCT_ROHWERTE* records, int& count,
                            const std::function<std::uint32_t()>& clock = {});
 
+  // Fast capture on channel 0: blocks of `passes` reads of the sample registers, and single reads
+  // of the status word, queued so that the next block runs on the bus while the answers of the
+  // last are read; collected in the order queued, by the thread that queued them.
+  d2xx::Status QueueSampleBlock(unsigned passes);
+  d2xx::Status CollectSampleBlock(std::span<MeasurementRegisters> passes);
+  d2xx::Status QueueStatusRead();
+  d2xx::Status CollectStatusRead(std::uint32_t& statusWord);
+  // The SPI settings channel 0 runs with, and the device type of its bridge chip (0 when closed).
+  std::uint16_t GetClockDivisor() const { return ClockDivisor; }
+  std::uint8_t GetWaitAfterRd0() const { return WaitAfterRD0; }
+  std::uint32_t OpenDeviceType() const;
+
   d2xx::Status ReadConfigRegisters(int channel, ChipConfigImage& image);
   d2xx::Status WriteConfigRegisters(int channel, const ChipConfigImage& image);
   // Reads the bytes, then makes sure the chip answered (an erased byte and a silent bus both read

@@ -1,13 +1,14 @@
 #include "SarnixApp/export/export_dlg.h"
 
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
 
-#include "SarnixApp/controls/filename_edit.h"
 #include "SarnixApp/controls/text_progress_ctrl.h"
 #include "SarnixApp/export/export_rules.h"
 #include "SarnixApp/res/string_table.h"
@@ -18,9 +19,16 @@ namespace {
 constexpr int kListItemHeight = 15;
 constexpr int kDirectoryFieldWidth = 320;
 
-// The directory as the settings hold it and the dialog shows it.
-bool IsExistingDirectory(const std::string& directory) {
-  return !directory.empty() && QFileInfo(QString::fromStdString(directory)).isDir();
+bool IsExistingDirectory(const QString& directory) { return !directory.isEmpty() && QFileInfo(directory).isDir(); }
+
+// Completes the folders of what is typed.
+QCompleter* FolderCompleter(QObject* parent) {
+  auto* completer = new QCompleter(parent);
+  auto* folders = new QFileSystemModel(completer);
+  folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  folders->setRootPath(QString());
+  completer->setModel(folders);
+  return completer;
 }
 
 QComboBox* DropDownList(const QStringList& items, int selection, QWidget* parent) {
@@ -69,9 +77,13 @@ void CExportDlg::CreateControls() {
   layout->addWidget(new QLabel(QStringLiteral("Data type:"), this), 0, 0);
   layout->addWidget(dataType_, 0, 1, 1, 2);
 
-  directory_ = new CFilenameEdit(this);
+  directory_ = new QLineEdit(QString::fromStdString(settings_.ExportDirectory), this);
+  directory_->setObjectName(QStringLiteral("exportDirectory"));
   directory_->setMinimumWidth(kDirectoryFieldWidth);  // room for the last folders of a usual path
-  directory_->SetPath(QString::fromStdString(settings_.ExportDirectory));
+  directory_->setCompleter(FolderCompleter(directory_));
+  directory_->setClearButtonEnabled(true);
+  connect(directory_, &QLineEdit::textChanged, this, &CExportDlg::OnDirectoryEdited);
+  connect(directory_, &QLineEdit::editingFinished, this, &CExportDlg::TakeDirectory);
   browse_ = new QToolButton(this);
   browse_->setText(QStringLiteral("..."));
   connect(browse_, &QToolButton::clicked, this, &CExportDlg::BrowseDirectory);
@@ -109,19 +121,40 @@ void CExportDlg::CreateControls() {
   buttons->addWidget(export_);
   buttons->addWidget(close_);
   layout->addLayout(buttons, 7, 0, 1, 3);
+  OnDirectoryEdited(directory_->text());
 }
 
 void CExportDlg::BrowseDirectory() {
   const QString folder = QFileDialog::getExistingDirectory(this, StringTableText(ids::kSelectExportDirectory),
                                                            QString::fromStdString(settings_.ExportDirectory));
   if (folder.isEmpty()) return;
-  settings_.ExportDirectory = QDir::toNativeSeparators(folder).toStdString();
-  directory_->SetPath(QString::fromStdString(settings_.ExportDirectory));
+  directory_->setText(QDir::toNativeSeparators(folder));
+  TakeDirectory();
+}
+
+// What is typed is checked at once; a folder that does not exist is named and nothing can be
+// exported until the field holds one that does.
+void CExportDlg::OnDirectoryEdited(const QString& typed) {
+  const QString folder = typed.trimmed();
+  if (IsExistingDirectory(folder)) {
+    status_->clear();
+  } else {
+    status_->setText(folder.isEmpty() ? QStringLiteral("Choose the folder the file goes to.")
+                                      : QStringLiteral("The folder %1 does not exist.").arg(folder));
+  }
   RefreshEnabling();
 }
 
+// Only a finished entry of a folder that exists reaches the settings, so they keep the last usable
+// one meanwhile.
+void CExportDlg::TakeDirectory() {
+  const QString folder = directory_->text().trimmed();
+  if (IsExistingDirectory(folder)) settings_.ExportDirectory = QDir::toNativeSeparators(folder).toStdString();
+}
+
 void CExportDlg::RefreshEnabling() {
-  const ExportEnabling enabling = ExportEnablingFor(IsExporting(), IsExistingDirectory(settings_.ExportDirectory));
+  const ExportEnabling enabling = ExportEnablingFor(IsExporting(), IsExistingDirectory(directory_->text().trimmed()));
+  directory_->setEnabled(enabling.Browse);
   dataType_->setEnabled(enabling.DataType);
   browse_->setEnabled(enabling.Browse);
   format_->setEnabled(enabling.Format);
@@ -130,7 +163,8 @@ void CExportDlg::RefreshEnabling() {
 }
 
 void CExportDlg::StartExport() {
-  if (IsExporting() || !IsExistingDirectory(settings_.ExportDirectory)) return;
+  if (IsExporting() || !IsExistingDirectory(directory_->text().trimmed())) return;
+  TakeDirectory();
   const auto format = static_cast<ExportFormat>(settings_.ExportFormat);
   const ExportOptions options{.Channel = channel_,
                               .Type = static_cast<ExportType>(settings_.ExportType),

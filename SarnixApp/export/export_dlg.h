@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -22,7 +23,6 @@
 #include "SarnixApp/export/export_worker.h"
 #include "SarnixApp/platform/window_timers.h"
 
-class CFilenameEdit;
 class CStreamRingFile;
 class CTextProgressCtrl;
 struct SettingsBlock;
@@ -53,7 +53,9 @@ class CExportDlg : public CDialogEx {
   void reject() override;
 
   QComboBox& DataType() { return *dataType_; }
-  CFilenameEdit& Directory() { return *directory_; }
+  // The target folder, typed or chosen; a folder that exists is taken into the settings when its
+  // entry is finished or the export starts.
+  QLineEdit& Directory() { return *directory_; }
   QToolButton& Browse() { return *browse_; }
   QComboBox& Format() { return *format_; }
   QCheckBox& Overwrite() { return *overwrite_; }
@@ -65,6 +67,8 @@ class CExportDlg : public CDialogEx {
  private:
   void CreateControls();
   void BrowseDirectory();
+  void OnDirectoryEdited(const QString& typed);
+  void TakeDirectory();
   void RefreshEnabling();
   void OnTimer(int id);
   // Start and header; then the worker takes over.
@@ -85,7 +89,7 @@ class CExportDlg : public CDialogEx {
   bool aborted_ = false;                   // the user cancelled; the worker winds up
 
   QComboBox* dataType_ = nullptr;
-  CFilenameEdit* directory_ = nullptr;
+  QLineEdit* directory_ = nullptr;
   QToolButton* browse_ = nullptr;
   QComboBox* format_ = nullptr;
   QCheckBox* overwrite_ = nullptr;

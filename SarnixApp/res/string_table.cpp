@@ -176,6 +176,7 @@ constexpr std::array kTable = std::to_array<Entry>({
     {ids::kCommandSent, "Command %s sent."},
     {ids::kPresetWritten, "CFG1 0x%08X and CFG2 0x%08X written."},
     {ids::kDataCutToWidth, "0x%X does not fit %u bits; the data field keeps 0x%0*X."},
+    {ids::kOpenInThisMonitor, "(open in this monitor)"},
     {ids::kCmdChooseAdapter, "Searches the connected USB adapters and lets you choose one.\nChoose a USB adapter"},
     {ids::kCmdToolbar, "Show or hide the toolbar.\nToolbar"},
     {ids::kCmdConfiguration, "Opens the configuration dialog.\nConfiguration"},

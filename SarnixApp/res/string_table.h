@@ -145,6 +145,7 @@ inline constexpr unsigned kRegisterWritten = 1116;
 inline constexpr unsigned kCommandSent = 1117;
 inline constexpr unsigned kPresetWritten = 1118;
 inline constexpr unsigned kDataCutToWidth = 1119;
+inline constexpr unsigned kOpenInThisMonitor = 1120;
 inline constexpr unsigned kAppTitle = 57344;
 
 // Status-line and tool-tip texts of commands: "status line\ntool tip".

@@ -23,6 +23,7 @@ constexpr int kIndicatorHeight = 11;
 constexpr double kFollowShare = 0.9;  // thumb within 10 % of the end counts as at the end
 constexpr int kFrameTimesAveraged = 10;
 constexpr int kCursorHitPixels = 5;
+constexpr int kCursorLineHeight = 15;  // of the cursor's readout
 constexpr int kLegendStart = 6;
 constexpr int kLegendSpacing = 25;
 constexpr int kLegendRowTime = 28;
@@ -283,8 +284,9 @@ void COnlineMessungGrafik::PaintFrame(QPainter& painter) {
     } else {
       PaintTracksWithAccumulation(painter);
     }
-    if (cursor_ >= 0) PaintCursor(painter);
+    if (CursorOnScreen()) PaintCursor(painter);
   }
+  if (TimeGraph()) PaintSampleAxis(painter);
   if (source_->Settings().ShowLegend != 0) PaintLegend(painter);
   PaintFrameRate(painter);
   if (source_->PacketsLost()) PaintPacketsLost(painter);
@@ -396,21 +398,45 @@ void COnlineMessungGrafik::PaintCursor(QPainter& painter) const {
   painter.drawPolygon(bottom.data(), 3);
   painter.setBrush(Qt::NoBrush);
   painter.setRenderHint(QPainter::Antialiasing, antialias);
+  painter.setFont(TahomaFont(kTextPixels));
+  const double column = Width() - 100;
+  painter.setPen(blue);
+  DrawAnchoredText(painter, {column, 6}, Anchor::TopLeft, QStringLiteral("Sample %1").arg(cursor_));
   if (!cursorValues_) return;  // a record that could not be read shows no values
 
   const _STRUCT_WERTE_CALC record = source_->CursorRecord();
+  DrawAnchoredText(painter, {column, 21}, Anchor::TopLeft,
+                   QStringLiteral("at ") + Number("%.3f", record.TimeStamp() / 1000.0) + QStringLiteral(" s"));
   const OsziChannelSettings& settings = source_->Settings();
   const auto& current = settings.Tracks[OsziChannelSettings::kTimeGraph];
-  painter.setFont(TahomaFont(kTextPixels));
-  int y = 6;
+  int y = 6 + 2 * kCursorLineHeight;
   for (const DatenspurSettings& track : current) {
     if (track.Show == 0) continue;
     const _STRUCT_WERTE_XY& entry = source_->Catalogue().GetAt(track.ListPosX);
     const QString text = Number(entry.Format.c_str(), record.Value(track.ValueX)) + QLatin1Char(' ') +
                          QString::fromStdString(entry.Unit);
     painter.setPen(TrackColour(track.Colour));
-    DrawAnchoredText(painter, {static_cast<double>(Width() - 100), static_cast<double>(y)}, Anchor::TopLeft, text);
-    y += 15;
+    DrawAnchoredText(painter, {column, static_cast<double>(y)}, Anchor::TopLeft, text);
+    y += kCursorLineHeight;
+  }
+}
+
+bool COnlineMessungGrafik::CursorOnScreen() const {
+  return cursor_ >= 0 && cursor_ >= first_ && cursor_ < first_ + perScreen_;
+}
+
+// The record number at each division, along the bottom of the plot; the right-hand column stays
+// free for the cursor's readout and the frame rate.
+void COnlineMessungGrafik::PaintSampleAxis(QPainter& painter) const {
+  if (count_ == 0 || perScreen_ <= 0) return;
+  painter.setFont(TahomaFont(kTextPixels));
+  painter.setPen(QColor(kGridGrey));
+  for (int division = 0; division < kDivisions; ++division) {
+    const double x = static_cast<double>(division) * Width() / kDivisions;
+    if (x > Width() - kLegendReserve) break;
+    const int record = first_ + division * SamplesPerDiv();
+    if (record >= count_) break;
+    DrawAnchoredText(painter, {x + 3, static_cast<double>(PlotHeight() - 2)}, Anchor::BottomLeft, QString::number(record));
   }
 }
 

@@ -1,6 +1,7 @@
-// The oscilloscope picture of one channel: a black plot with a ten-division grid (time graph) or
-// a centred cross with reference circles (X/Y graph), up to eight tracks as lines or points, an
-// optional accumulation image, the measuring cursor with its values, the legend, the frame rate
+// The oscilloscope picture of one channel: a black plot with a ten-division grid and the record
+// number at each division (time graph) or a centred cross with reference circles (X/Y graph), up
+// to eight tracks as lines or points, an optional accumulation image, the measuring cursor with
+// its record number, time and values, the legend, the frame rate
 // and, in the bottom 20-pixel strip, an indicator of the part of the recording on screen.
 //
 // It decides on every Update whether the view follows the newest records or stays on a window of
@@ -107,7 +108,10 @@ class COnlineMessungGrafik {
   void PaintIndicator(QPainter& painter) const;
   void PaintTracks(QImage& image);
   void PaintTracksWithAccumulation(QPainter& painter);
+  // The cursor keeps its record while it is scrolled out of sight; it is drawn only on screen.
+  bool CursorOnScreen() const;
   void PaintCursor(QPainter& painter) const;
+  void PaintSampleAxis(QPainter& painter) const;
   void PaintLegend(QPainter& painter) const;
   void PaintFrameRate(QPainter& painter);
   void PaintPacketsLost(QPainter& painter) const;

@@ -12,8 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "SarnixApp/controls/static_plus.h"
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/device/device_texts.h"
+#include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
 #include "SarnixApp/shell/string_ex.h"
 
@@ -32,6 +34,7 @@ constexpr const char* kProjectLink = "<a href=\"https://sarnix-monitor.invalid/R
 constexpr const char* kLicenseLink = "<a href=\"https://sarnix-monitor.invalid/LICENSE\">License (MIT)</a>";
 
 constexpr int kMorvaChannel = 1;
+constexpr QSize kPictureSize(180, 120);
 
 // The labels of the device description, each followed by a tab and its value.
 constexpr std::array<unsigned, 4> kLabels = {ids::kUsbAdapter, ids::kSerialNumber, ids::kTaliqChip, ids::kMorvaChip};
@@ -150,13 +153,22 @@ QWidget* CAboutDlg::CreateProgramGroup(const ProgramInfo& program) {
 
 QWidget* CAboutDlg::CreateManufacturerGroup() {
   auto* group = new QGroupBox(QString::fromLatin1(kTextManufacturerGroup));
-  auto* layout = new QVBoxLayout(group);
-  layout->addWidget(new QLabel(QString::fromLatin1(kManufacturerBlock)));
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(new QLabel(QString::fromLatin1(kManufacturerBlock)));
   for (const char* link : {kProjectLink, kLicenseLink}) {
     auto* label = new QLabel(QString::fromLatin1(link));
     label->setOpenExternalLinks(true);
-    layout->addWidget(label);
+    texts->addWidget(label);
   }
+  texts->addStretch();
+  // The system the program watches: its screen, the adapter and the two chips.
+  auto* picture = new CStaticPlus(group);
+  picture->setObjectName(QStringLiteral("aboutPicture"));
+  picture->SetImage(PictureImage(QStringLiteral("about"), 2 * kPictureSize));  // sharp at a scale of 2
+  picture->setFixedSize(kPictureSize);
+  auto* layout = new QHBoxLayout(group);
+  layout->addWidget(picture, 0, Qt::AlignTop);
+  layout->addLayout(texts, 1);
   return group;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/res/pictures.h"
 #include "SarnixApp/res/string_table.h"
 #include "SarnixApp/shell/command_ids.h"
@@ -94,7 +95,21 @@ void FrameCommands::CreateDeviceCommands() {
     connect(Add(entry.id, StringTableText(entry.text)), &QAction::triggered, this,
             [this, entry] { frame_.SendChipCommand(entry.channel, entry.command); });
   }
-  for (int level = 0; level < cmd::kDebugLevelCount; ++level) Add(cmd::kDebugLevelFirst + level, QString::number(level));
+  // The level chooses how much the debug window is told; the chosen item is checked.
+  static constexpr std::array<const char*, cmd::kDebugLevelCount> kLevelTips = {
+      "The debug window is told nothing", "The debug window is told what failed or stopped",
+      "... and the adapters found, opened and removed", "... and the chips identified",
+      "... and the chip commands sent", "... and every batch of samples read"};
+  static_assert(cmd::kDebugLevelCount == kDebugLevelMaximum + 1);
+  auto* levels = new QActionGroup(this);
+  for (int level = 0; level < cmd::kDebugLevelCount; ++level) {
+    QAction* choice = Add(cmd::kDebugLevelFirst + level, QString::number(level));
+    choice->setStatusTip(QString::fromLatin1(kLevelTips[static_cast<std::size_t>(level)]));
+    choice->setCheckable(true);
+    choice->setChecked(DebugLevel() == level);
+    levels->addAction(choice);
+    connect(choice, &QAction::triggered, this, [level] { SetDebugLevel(level); });
+  }
 }
 
 void FrameCommands::CreateWindowCommands() {
@@ -118,6 +133,9 @@ void FrameCommands::CreateWindowCommands() {
             &QAction::triggered, this, [this, channel] { frame_.ShowSignalCheck(channel); });
   }
   QAction* configuration = Add(cmd::kConfiguration, QStringLiteral("Configuration..."), QStringLiteral("configuration"));
+  // The menu command and the tool-bar button are one action: it takes the button's texts.
+  configuration->setStatusTip(StatusLineText(ids::kCmdConfiguration));
+  configuration->setToolTip(ToolTipText(ids::kCmdConfiguration));
   configuration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   configuration->setCheckable(true);
   connect(configuration, &QAction::triggered, &frame_, &CMainFrame::ShowConfiguration);

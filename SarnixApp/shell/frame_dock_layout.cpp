@@ -2,13 +2,22 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kDefaultMeasurement1Width = 301;
 constexpr int kDefaultMeasurement2Width = 385;
+// Room left for the window's frame and title bar, which the window's own size leaves out.
+constexpr int kFrameAllowance = 40;
+
+int TallestHint(QDockWidget& one, QDockWidget& other) {
+  return std::max(one.sizeHint().height(), other.sizeHint().height());
+}
 
 }  // namespace
 
@@ -44,7 +53,22 @@ void FrameDockLayout::Reset() {
   window_.splitDockWidget(&taliq1, &Bar(1, 1), Qt::Vertical);
   window_.splitDockWidget(&taliq2, &Bar(1, 2), Qt::Vertical);
   for (QDockWidget* bar : bars_) bar->show();
-  window_.resizeDocks({&taliq1, &taliq2}, {kDefaultMeasurement1Width, kDefaultMeasurement2Width}, Qt::Horizontal);
+  // The two columns share the window's width in the default proportion; each row is as tall as
+  // its taller bar needs, so both bars of a chip are equal and nothing is cut off.
+  const int room = std::max(window_.width(), kDefaultMeasurement1Width + kDefaultMeasurement2Width);
+  const int first = room * kDefaultMeasurement1Width / (kDefaultMeasurement1Width + kDefaultMeasurement2Width);
+  window_.resizeDocks({&taliq1, &taliq2}, {first, room - first}, Qt::Horizontal);
+  const int taliqHeight = TallestHint(taliq1, taliq2);
+  const int morvaHeight = TallestHint(Bar(1, 1), Bar(1, 2));
+  window_.resizeDocks({&taliq1, &taliq2, &Bar(1, 1), &Bar(1, 2)}, {taliqHeight, taliqHeight, morvaHeight, morvaHeight},
+                      Qt::Vertical);
+}
+
+QSize FrameDockLayout::DefaultSize() const {
+  const QSize wanted(kDefaultWidth, kDefaultHeight);
+  const QScreen* screen = window_.screen();
+  if (screen == nullptr) return wanted;
+  return wanted.boundedTo(screen->availableGeometry().size() - QSize(0, kFrameAllowance));
 }
 
 void FrameDockLayout::Load(QSettings& profile, const QString& section) {
@@ -53,7 +77,7 @@ void FrameDockLayout::Load(QSettings& profile, const QString& section) {
   const QByteArray geometry = profile.value(QStringLiteral("WindowGeometry")).toByteArray();
   profile.endGroup();
   if (!state.isEmpty() && window_.restoreGeometry(geometry) && window_.restoreState(state)) return;
-  window_.resize(kDefaultWidth, kDefaultHeight);
+  window_.resize(DefaultSize());
   Reset();
 }
 

@@ -3,6 +3,7 @@
 // Window Layout puts back, and the arrangement kept in the profile for the next start.
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -15,9 +16,10 @@ class QWidget;
 
 class FrameDockLayout {
  public:
-  // The window's size without a stored layout.
+  // The window's size without a stored layout, as far as the screen's available area allows.
   static constexpr int kDefaultWidth = 690;
   static constexpr int kDefaultHeight = 780;
+  QSize DefaultSize() const;
 
   FrameDockLayout(QMainWindow& window, QToolBar& toolBar, QToolBar& dialogBar);
 

@@ -110,6 +110,7 @@ void CMainFrame::CreateDialogBar() {
   });
   connect(dialogBar_, &CTalqDialogBar::ChipCommand, this, &CMainFrame::SendChipCommand);
   connect(dialogBar_, &CTalqDialogBar::MeasuringStopped, this, &CMainFrame::OnRecordingFailed);
+  connect(dialogBar_, &CTalqDialogBar::ChannelLost, this, &CMainFrame::Tell);
   dialogBar_->SetNewRecordingQuestion([this] { return ConfirmNewRecording(); });
 
   QAction* shown = dialogBarPanel_->toggleViewAction();
@@ -282,6 +283,9 @@ void CMainFrame::CreateView() {
   view_ = new CTalqView(app_.Model(), app_.State(), *discovery_, *dialogBar_, app_.CurrentAdapter(), std::move(outputs),
                         this);
   setCentralWidget(view_);
+  // The view only paints background: hidden, it leaves the whole window to the bars, which then
+  // share the room as the window grows.
+  view_->hide();
   app_.Document()->AddView(view_);
 }
 
@@ -306,7 +310,9 @@ void CMainFrame::SendToDocument(std::string_view message) {
 }
 
 void CMainFrame::SendChipCommand(int channel, quint8 command) {
-  app_.Model().WriteRegister8(channel, chip::reg::kCmd, command);
+  const d2xx::Status status = app_.Model().WriteRegister8(channel, chip::reg::kCmd, command);
+  DebugPrintAt(kDebugCommands, "Channel %c: command 0x%02X %s\r\n", channel == 0 ? 'A' : 'B', command,
+               status == d2xx::kOk ? "sent" : app_.Model().ErrorText(channel, status).c_str());
 }
 
 void CMainFrame::ChooseAdapter() { discovery_->ShowDialog(); }
@@ -405,8 +411,7 @@ CExportDlg* CMainFrame::ShowExportDialog(int channel) {
 
 void CMainFrame::OnRecordingFailed(const QString& why) {
   const QString text = why + QStringLiteral(" Measuring stopped.");
-  status_->ShowMessage(text);
-  DebugPrint("%s\r\n", qPrintable(text));
+  Tell(text);
   ShowError(text);
 }
 
@@ -414,8 +419,13 @@ void CMainFrame::OnSampleReadChanged(int channel, const QString& failure) {
   const QString text = failure.isEmpty()
                            ? QStringLiteral("Channel %1: samples are read again.").arg(QLatin1Char(channel == 0 ? 'A' : 'B'))
                            : failure;
-  statusBar()->showMessage(text);
-  DebugPrint("%s\r\n", qPrintable(text));
+  Tell(text);
+  dialogBar_->OnSampleReadChanged(channel, failure.isEmpty());
+}
+
+void CMainFrame::Tell(const QString& text) {
+  status_->ShowMessage(text);
+  DebugPrintAt(kDebugFailures, "%s\r\n", qPrintable(text));
 }
 
 bool CMainFrame::ConfirmNewRecording() {
@@ -474,6 +484,7 @@ void CMainFrame::OnDestroy() {
   WriteDeviceSerialNo(*CTalqApp::OpenProfile(), discovery_->PreferredSerial());
   // The program closes the adapter itself: measuring ends without a reason to tell.
   disconnect(dialogBar_, &CTalqDialogBar::MeasuringStopped, this, &CMainFrame::OnRecordingFailed);
+  disconnect(dialogBar_, &CTalqDialogBar::ChannelLost, this, &CMainFrame::Tell);
   discovery_->OnDeviceRemoved(CommonSerial(app_.CurrentAdapter().Serial()));
   docks_->Save(*CTalqApp::OpenProfile(), app_.LayoutSection());
   showStates_.Store();

@@ -128,6 +128,8 @@ class CMainFrame : public QMainWindow {
   // Reading a channel's samples began to fail (the text says why) or works again (empty): status
   // bar and debug window; measuring goes on.
   void OnSampleReadChanged(int channel, const QString& failure);
+  // What measuring meets and goes on with: the status bar and the debug window.
+  void Tell(const QString& text);
   // Before a new interval empties stream files that hold records: the streaming page's question.
   bool ConfirmNewRecording();
   // The device pane's text goes through the frame's show-status message, as from other windows.

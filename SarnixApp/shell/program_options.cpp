@@ -2,12 +2,26 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSize>
 
 #include "SarnixApp/shell/openable_dialogs.h"
 
 namespace {
 
 constexpr int kLongestMeasurementSeconds = 3600;
+constexpr int kSmallestWindowSide = 200;
+constexpr int kLargestWindowSide = 16384;
+
+// "1600x1000"; each side within the limits.
+bool ParseWindowSize(const QString& text, QSize& size) {
+  const QStringList sides = text.split(QLatin1Char('x'));
+  if (sides.size() != 2) return false;
+  bool widthNumber = false;
+  bool heightNumber = false;
+  size = QSize(sides[0].toInt(&widthNumber), sides[1].toInt(&heightNumber));
+  const auto fits = [](int side) { return side >= kSmallestWindowSide && side <= kLargestWindowSide; };
+  return widthNumber && heightNumber && fits(size.width()) && fits(size.height());
+}
 
 // The value of an option written as "--name VALUE" or "--name=VALUE"; advances `index` past it.
 bool TakeValue(const QStringList& arguments, qsizetype& index, const QString& name, QString& value, QString& error) {
@@ -77,6 +91,13 @@ bool ParseProgramOptions(const QStringList& arguments, ProgramOptions& options, 
         return false;
       }
       options.openDialogs.append(name);
+    } else if (Is(argument, QStringLiteral("--size"))) {
+      QString size;
+      if (!TakeValue(arguments, index, QStringLiteral("--size"), size, error)) return false;
+      if (!ParseWindowSize(size, options.windowSize)) {
+        error = QStringLiteral("--size takes WIDTHxHEIGHT, each %1 to %2 pixels").arg(kSmallestWindowSide).arg(kLargestWindowSide);
+        return false;
+      }
     } else if (Is(argument, QStringLiteral("--measure"))) {
       if (!TakeValue(arguments, index, QStringLiteral("--measure"), measure, error)) return false;
     } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
@@ -114,6 +135,7 @@ QString ProgramUsage() {
       "  --screenshot FILE      start, wait until the chip is identified, save the window as PNG, exit;\n"
       "                         every open dialog goes to FILE with .NAME before the extension\n"
       "  --measure SECONDS      with --screenshot: measure this long before the picture is taken\n"
+      "  --size WIDTHxHEIGHT    start with the main window this size, its bars arranged for it\n"
       "  --version              show the program's and the bridge libraries' versions\n"
       "  --help                 show this text\n")
       .arg(OpenableDialogNames());

@@ -2,6 +2,7 @@
 // real ones, a trace of the bus, and the screenshot run that documents the program.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ struct ProgramOptions {
   QString screenshotPath;               // set: start, wait for the chip, save the window and exit
   int measureSeconds = 0;               // with a screenshot: measure this long first
   QStringList openDialogs;              // --open: names of openable dialogs, in order
+  QSize windowSize;                     // --size: the main window's size at start; invalid: none given
   bool showHelp = false;
   bool showVersion = false;
 };

@@ -1,5 +1,6 @@
 #include "SarnixApp/shell/talq_app.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -30,6 +31,7 @@ bool CTalqApp::InitInstance(const QString& documentPath) {
 
   program_ = SarnixProgramInfo();
   ApplyTheme(ThemeFromName(profile->value(LayoutSection() + QStringLiteral("/Theme")).toString()));
+  QCoreApplication::instance()->installEventFilter(&wheelNeedsFocus_);
 
   if (model_.LoadBridgeLibraries() != d2xx::kOk) return false;
 

@@ -11,6 +11,7 @@
 
 #include "SarnixApp/acquisition/acquisition_state.h"
 #include "SarnixApp/acquisition/stream_ring_file.h"
+#include "SarnixApp/controls/wheel_needs_focus.h"
 #include "SarnixApp/device/talq_modell.h"
 #include "SarnixApp/scope/value_catalogue.h"
 #include "SarnixApp/shell/about_dlg.h"
@@ -91,6 +92,7 @@ class CTalqApp {
   RecentFileList recentFiles_;
   CDynamicArray<_STRUCT_WERTE_XY> valueCatalogue_;
   CDynamicArray<_STRUCT_WERTE_OSZI> timeBases_;
+  CWheelNeedsFocus wheelNeedsFocus_;  // installed on the application while the program runs
   std::unique_ptr<COutputWin> outputWin_;
   std::unique_ptr<CTalqDoc> document_;
   std::unique_ptr<DocumentCommands> documentCommands_;

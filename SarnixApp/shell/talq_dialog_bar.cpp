@@ -128,6 +128,8 @@ QWidget* CTalqDialogBar::CreateMeasurementGroup() {
 
 void CTalqDialogBar::ToggleMeasurement() {
   state_.MeasurementActive = state_.MeasurementActive ? 0 : 1;
+  reading_ = {true, true};
+  measured_ = {Measurable(0), Measurable(1)};
   ShowMeasurementState();
   emit DeviceStatusChanged();
 }
@@ -156,21 +158,39 @@ bool CTalqDialogBar::ChipReady(int channel) const {
   return model_.IsDeviceOpen(channel) && state_.ChipType[channel] != 0;
 }
 
-QString CTalqDialogBar::StopReason() const {
-  if (!model_.IsDeviceOpen(0)) return QStringLiteral("The adapter was closed: it was unplugged or stopped answering.");
-  if (const d2xx::Status failure = state_.ReadFailure[0]; failure != d2xx::kOk) {
-    return QStringLiteral("Reading channel A failed: %1")
-        .arg(QString::fromStdString(model_.ErrorText(0, failure)));
+QString CTalqDialogBar::LostReason(int channel) const {
+  const QString name = channel == 0 ? QStringLiteral("A") : QStringLiteral("B");
+  if (!model_.IsDeviceOpen(channel)) return QStringLiteral("The adapter was closed: it was unplugged or stopped answering.");
+  if (const d2xx::Status failure = state_.ReadFailure[channel]; failure != d2xx::kOk) {
+    return QStringLiteral("Reading channel %1 failed: %2").arg(name, QString::fromStdString(model_.ErrorText(channel, failure)));
   }
-  return QStringLiteral("The chip on channel A is no longer identified.");
+  return QStringLiteral("The chip on channel %1 is no longer identified.").arg(name);
+}
+
+// Each channel with an identified chip is measured; measuring ends with the last of them.
+void CTalqDialogBar::FollowMeasuredChannels() {
+  const std::array<bool, 2> ready = {Measurable(0), Measurable(1)};
+  const int lost = measured_[0] && !ready[0] ? 0 : measured_[1] && !ready[1] ? 1 : -1;
+  measured_ = ready;
+  if (!ready[0] && !ready[1]) {
+    const QString why = LostReason(lost < 0 ? 0 : lost);
+    ToggleMeasurement();
+    emit MeasuringStopped(why);
+  } else if (lost >= 0) {
+    emit ChannelLost(LostReason(lost) + QStringLiteral(" Channel %1 goes on measuring.").arg(lost == 0 ? 'B' : 'A'));
+  }
+}
+
+void CTalqDialogBar::OnSampleReadChanged(int channel, bool works) {
+  reading_.at(static_cast<std::size_t>(channel)) = works;
+  if (!state_.MeasurementActive) return;
+  FollowMeasuredChannels();
+  ShowMeasurementState();
+  UpdateEnabling();
 }
 
 void CTalqDialogBar::OnUpdate(int hint) {
-  if (hint == kHintDeviceStatus && state_.MeasurementActive && !ChipReady(0)) {
-    const QString why = StopReason();
-    ToggleMeasurement();
-    emit MeasuringStopped(why);
-  }
+  if (hint == kHintDeviceStatus && state_.MeasurementActive) FollowMeasuredChannels();
   // The document may have ended measuring itself (a failed recording).
   ShowMeasurementState();
   UpdateEnabling();
@@ -180,5 +200,8 @@ void CTalqDialogBar::UpdateEnabling() {
   for (int channel : {0, 1}) {
     for (QPushButton* button : commands_[channel]) button->setEnabled(ChipReady(channel));
   }
-  startStop_->setEnabled(ChipReady(0));
+  startStop_->setEnabled(AnyChipReady());
+  // A greyed Start says why.
+  startStop_->setToolTip(AnyChipReady() ? QString()
+                                        : QStringLiteral("Measuring needs an identified chip on channel A or B."));
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "SarnixApp/device/chip_registers.h"
+#include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/device/device_texts.h"
 #include "SarnixApp/shell/talq_dialog_bar.h"
 
@@ -73,6 +74,7 @@ void CTalqView::TakeIdentification(const Identification& read) {
   // The adapter may have been closed while the chip was read: a type read before belongs to nothing.
   if (read[0] && model_.IsDeviceOpen(0) && *read[0] != state_.ChipType[0]) {
     state_.ChipType[0] = *read[0];
+    DebugPrintAt(kDebugChips, "Channel A: chip %s\r\n", qPrintable(ChipText(*read[0])));
     const QString adapterName = QString::fromStdString(CTalqModell::CleanDescription(currentAdapter_.Description));
     outputs_.showStatus(DeviceStatusText(adapterName, ChipText(*read[0])));
     outputs_.deviceStatusChanged();
@@ -80,6 +82,7 @@ void CTalqView::TakeIdentification(const Identification& read) {
   // The status pane names channel 0 only.
   if (read[1] && model_.IsDeviceOpen(1) && state_.ChipType[1] == 0 && *read[1] != 0) {
     state_.ChipType[1] = *read[1];
+    DebugPrintAt(kDebugChips, "Channel B: Morva module identified\r\n");
     outputs_.deviceStatusChanged();
   }
   if (identifyWaiting_) Identify();

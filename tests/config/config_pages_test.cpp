@@ -120,17 +120,25 @@ TEST_F(ConfigPagesTest, TheClockStaysWhileMeasuringOrWhileAChipIsBusy) {
   page.UpdateFromDocument();
   EXPECT_FALSE(page.Divisor().isEnabled());
   EXPECT_FALSE(page.Automatic().isEnabled());
+  // A greyed field says why; an enabled one has nothing to explain.
+  EXPECT_TRUE(page.Divisor().toolTip().contains("while measuring")) << page.Divisor().toolTip().toStdString();
+  EXPECT_TRUE(page.Automatic().toolTip().contains("while measuring"));
   state_.MeasurementActive = 0;
   page.UpdateFromDocument();
   EXPECT_TRUE(page.Divisor().isEnabled());
+  EXPECT_TRUE(page.Divisor().toolTip().isEmpty());
 
   std::atomic<bool> release{false};
   ASSERT_TRUE(channels_[1]->Run(nullptr, [&](const auto&) { while (!release) std::this_thread::yield(); }, {}));
   EXPECT_FALSE(page.Divisor().isEnabled()) << "a chip action holds off reopening the adapter";
+  EXPECT_TRUE(page.Divisor().toolTip().contains("chip action")) << page.Divisor().toolTip().toStdString();
   release = true;
   ASSERT_TRUE(WaitUntilFree(1));
   EXPECT_TRUE(page.Divisor().isEnabled());
   EXPECT_EQ(reopened, 0);
+  page.Automatic().click();
+  EXPECT_FALSE(page.Divisor().isEnabled());
+  EXPECT_TRUE(page.Divisor().toolTip().contains("automatic clock search")) << page.Divisor().toolTip().toStdString();
 }
 
 TEST_F(ConfigPagesTest, StreamFilesThatHoldRecordsAreEmptiedOnlyAfterAsking) {

@@ -39,7 +39,7 @@ TEST_P(EepromActionsTest, ProgramVerifyAndReadGoThroughTheChipsEeprom) {
   const std::uint32_t written = part.Count == 2 ? 0xFFFF : 0xFFFFFFFF;
   EXPECT_EQ(onChip & written, cfg1 & written) << "the register follows the EEPROM";
 
-  EXPECT_EQ(VerifySensorPart(*model_, part, document, kNoProgress).Outcome, EepromOutcome::Verified);
+  EXPECT_EQ(VerifySensorPart(*model_, part, document, model_->GetChipType(part.Channel), kNoProgress).Outcome, EepromOutcome::Verified);
 
   const EepromResult read = ReadStoredImage(*model_, part.Channel, kNoProgress);
   ASSERT_EQ(read.Outcome, EepromOutcome::Read);
@@ -61,19 +61,32 @@ INSTANTIATE_TEST_SUITE_P(BothChips, EepromActionsTest,
 
 class EepromFailureTest : public ConfigFixture {};
 
-TEST_F(EepromFailureTest, AVerifyAgainstAChangedDocumentReportsBothValues) {
+// A difference names the register and the fields whose bits differ, with both values of the
+// bytes the part verifies.
+TEST_F(EepromFailureTest, AVerifyAgainstAChangedDocumentNamesRegisterAndFields) {
   Start();
-  ChipConfigImage document = chip::defaults::kTalqConfig;
-  ASSERT_EQ(ProgramSensorPart(*model_, kTaliqSensorPart, document, kNoProgress).Outcome, EepromOutcome::Programmed);
-  document.SetHalf(0, 0x104B);
-  const EepromResult result = VerifySensorPart(*model_, kTaliqSensorPart, document, kNoProgress);
-  ASSERT_EQ(result.Outcome, EepromOutcome::Differs);
-  EXPECT_TRUE(result.Failed());
-  EXPECT_EQ(result.EepromValue, 0x1048u);
-  EXPECT_EQ(result.DocumentValue, 0x104Bu);
-  const QString text = EepromResultText(result, kTaliqSensorPart);
-  EXPECT_TRUE(text.startsWith(QStringLiteral("The EEPROM data are not consistent with those in the program.")));
-  EXPECT_TRUE(text.contains(QStringLiteral("0x1048")) && text.contains(QStringLiteral("0x104B"))) << text.toStdString();
+  const ChipConfigImage programmed = ChipConfigImage::FromWords(0x3F771048, 0x0B000000, 0x04000400, 0, 0x00001234);
+  ASSERT_EQ(ProgramSensorPart(*model_, kTaliqExpertPart, programmed, kNoProgress).Outcome, EepromOutcome::Programmed);
+  const struct {
+    const ImagePart& part;
+    ChipConfigImage document;
+    std::vector<QString> lines;  // after the first
+  } cases[] = {
+      {kTaliqSensorPart, ChipConfigImage::FromWords(0x3F77104B, 0, 0, 0, 0), {"CFG1 [IRATE]: EEPROM: 0x1048   program: 0x104B"}},
+      {kTaliqSensorPart, ChipConfigImage::FromWords(0x3F7750C8, 0, 0, 0, 0),
+       {"CFG1 [MODE, GAIN]: EEPROM: 0x1048   program: 0x50C8"}},
+      {kTaliqExpertPart, ChipConfigImage::FromWords(0x3F771048, 0x0B000001, 0x04000400, 0, 0x00004321),
+       {"CFG2 [TIMER]: EEPROM: 0x0B000000   program: 0x0B000001", "RSV: EEPROM: 0x1234   program: 0x4321"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.front().toStdString());
+    const EepromResult result = VerifySensorPart(*model_, c.part, c.document, chip::kChipKvTaliq, kNoProgress);
+    ASSERT_EQ(result.Outcome, EepromOutcome::Differs);
+    EXPECT_TRUE(result.Failed());
+    const QStringList text = EepromResultText(result).split(QLatin1Char('\n'));
+    EXPECT_EQ(text.front(), QStringLiteral("The EEPROM data are not consistent with those in the program."));
+    EXPECT_EQ(text.mid(1), QStringList(c.lines.begin(), c.lines.end()));
+  }
 }
 
 TEST_F(EepromFailureTest, TheTaliqsWholeImageVerifiesAllItShows) {
@@ -84,12 +97,8 @@ TEST_F(EepromFailureTest, TheTaliqsWholeImageVerifiesAllItShows) {
   ASSERT_EQ(model_->ReadRegister32(0, chip::reg::kRsv, onChip), d2xx::kOk);
   EXPECT_EQ(onChip, 0x00001234u) << "all five registers follow";
   document.SetHalf(9, 0xBEEF);  // carried along, never shown
-  EXPECT_EQ(VerifySensorPart(*model_, kTaliqExpertPart, document, kNoProgress).Outcome, EepromOutcome::Verified);
-  document.SetHalf(8, 0x4321);
-  const EepromResult result = VerifySensorPart(*model_, kTaliqExpertPart, document, kNoProgress);
-  ASSERT_EQ(result.Outcome, EepromOutcome::Differs);
-  const QString text = EepromResultText(result, kTaliqExpertPart);
-  EXPECT_TRUE(text.contains(QStringLiteral("PHASE/RSV: EEPROM: 0x1234   program: 0x4321"))) << text.toStdString();
+  EXPECT_EQ(VerifySensorPart(*model_, kTaliqExpertPart, document, chip::kChipKvTaliq, kNoProgress).Outcome,
+            EepromOutcome::Verified);
 }
 
 TEST_F(EepromFailureTest, ABlankEepromHoldsNoConfiguration) {
@@ -99,7 +108,7 @@ TEST_F(EepromFailureTest, ABlankEepromHoldsNoConfiguration) {
     EXPECT_EQ(read.Outcome, EepromOutcome::NothingStored) << channel;
     EXPECT_TRUE(read.Failed());
     const ImagePart& part = channel == 0 ? kTaliqSensorPart : kMorvaSensorPart;
-    EXPECT_EQ(VerifySensorPart(*model_, part, chip::defaults::kTalqConfig, kNoProgress).Outcome,
+    EXPECT_EQ(VerifySensorPart(*model_, part, chip::defaults::kTalqConfig, chip::kChipKvTaliq, kNoProgress).Outcome,
               EepromOutcome::NothingStored);
   }
 }
@@ -118,7 +127,7 @@ TEST_F(EepromFailureTest, AnAdapterPulledOutWhileProgrammingIsAFailure) {
   EXPECT_FALSE(result.Error.empty()) << "the bridge says why";
   EXPECT_EQ(EepromByte(1, 0x0F), before);
   EXPECT_EQ(EepromByte(1, 0x00), 0x00) << "no marker";
-  EXPECT_TRUE(EepromResultText(result, kMorvaSensorPart).startsWith(QStringLiteral("Error while writing EEPROM data!")));
+  EXPECT_TRUE(EepromResultText(result).startsWith(QStringLiteral("Error while writing EEPROM data!")));
 }
 
 TEST_F(EepromFailureTest, TheRegisterWriteLeavesARunningCalibrationRunning) {

@@ -87,6 +87,43 @@ TEST_F(RegisterPageTest, ANamedRowSetsAddressWidthAndWhatCanBeWritten) {
   EXPECT_TRUE(page.CommandButton(chip::kCmdClrZ).isEnabled());
 }
 
+// A chip that fails to identify is the one the maker must examine: reads and commands reach it,
+// writes of register contents and the prepared pairs wait for an identified chip, and a closed
+// channel offers nothing.
+TEST_F(RegisterPageTest, AnUnidentifiedChipCanBeReadAndCommandedButNotWritten) {
+  Start();
+  makerMode_ = true;
+  state_.ChipType[0] = chip::kChipUnknown;
+  CConfigPageKelvorDlg page(*context_, {channels_[0].get(), channels_[1].get()});
+  ASSERT_TRUE(page.SelectRow(11));  // EEPDAT, writable on an identified chip
+  EXPECT_TRUE(page.ReadButton().isEnabled());
+  EXPECT_FALSE(page.WriteButton().isEnabled());
+  EXPECT_FALSE(page.PresetButton(0).isEnabled());
+  for (std::uint8_t code : {chip::kCmdSetHwa, chip::kCmdClrZ, chip::kCmdResCnt}) {
+    EXPECT_TRUE(page.CommandButton(code).isEnabled()) << "command " << int(code);
+  }
+
+  ASSERT_TRUE(page.SelectRow(3));  // ID/REV
+  page.Read();
+  ASSERT_TRUE(WaitUntilFree(0));
+  EXPECT_EQ(page.Data().GetValue(), (ChipWord(0, chip::reg::kStat) >> 16) & 0xFF);
+  page.Command(chip::kCmdRCfg);
+  ASSERT_TRUE(WaitUntilFree(0));
+  EXPECT_TRUE(page.ResultText().contains(QStringLiteral("RCFG"))) << page.ResultText().toStdString();
+  EXPECT_TRUE(messages_.empty());
+
+  ASSERT_EQ(model_->WriteRegister32(0, chip::reg::kCfg2, 0x11223344), d2xx::kOk);
+
+  page.WritePresetPair(0);
+  ASSERT_TRUE(WaitUntilFree(0));
+  EXPECT_EQ(ChipWord(0, chip::reg::kCfg2), 0x11223344u) << "a refused preset write leaves the chip alone";
+
+  model_->CloseDevices();
+  page.UpdateFromDocument();
+  EXPECT_FALSE(page.ReadButton().isEnabled());
+  EXPECT_FALSE(page.CommandButton(chip::kCmdClrZ).isEnabled());
+}
+
 TEST_F(RegisterPageTest, ThePreparedPairsLiveInTheDocumentFile) {
   Start();
   makerMode_ = true;

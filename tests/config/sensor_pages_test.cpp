@@ -3,6 +3,7 @@
 // alone, and the Morva module's calibration run to its data.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 
 #include "SarnixApp/config/morva_sensor_page.h"
 #include "SarnixApp/config/taliq_sensor_page.h"
@@ -63,7 +64,34 @@ TEST_F(SensorPagesTest, TaliqProgramVerifyAndReadThroughTheButtons) {
   EXPECT_EQ(document_->Data().TalqConfig.Half(0), chosen);
   EXPECT_TRUE(document_->IsModified());
   EXPECT_EQ(width.currentIndex(), 2) << "the page shows what was read";
-  EXPECT_EQ(actions.ResultText(), StringTableText(ids::kEepromReadDone));
+  EXPECT_TRUE(actions.ResultText().isEmpty()) << "a result is told once, in its box";
+}
+
+// The row under the buttons keeps its height whatever it says, so a result never moves a button
+// from under the pointer; a failed Verify is told once, in its box, naming what differs.
+TEST_F(SensorPagesTest, TheButtonsStayPutAndAResultIsToldOnce) {
+  Start();
+  CConfigPageSensorTalqDlg page(*context_, *channels_[0]);
+  page.resize(700, 500);
+  page.show();
+  CSensorActions& actions = page.Actions();
+  actions.ProgramButton().click();
+  ASSERT_TRUE(WaitUntilFree(0));
+  QApplication::processEvents();
+  const QPoint before = actions.VerifyButton().mapTo(&page, QPoint(0, 0));
+  actions.ShowNote(QStringLiteral("a note long enough to need more than one line ").repeated(8));
+  QApplication::processEvents();
+  EXPECT_EQ(actions.VerifyButton().mapTo(&page, QPoint(0, 0)), before);
+
+  document_->Data().TalqConfig.SetHalf(0, static_cast<std::uint16_t>(document_->Data().TalqConfig.Half(0) ^ 0x0001));
+  actions.VerifyButton().click();
+  ASSERT_TRUE(WaitUntilFree(0));
+  QApplication::processEvents();
+  EXPECT_EQ(actions.VerifyButton().mapTo(&page, QPoint(0, 0)), before);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_.back().icon, QMessageBox::Warning);
+  EXPECT_TRUE(messages_.back().text.contains(QStringLiteral("CFG1 [IRATE]: EEPROM: 0x"))) << messages_.back().text.toStdString();
+  EXPECT_TRUE(actions.ResultText().isEmpty()) << "not in the row as well";
 }
 
 TEST_F(SensorPagesTest, AnOfferedReadIsSilentOnlyWhenItWorks) {

@@ -2,7 +2,12 @@
 // number label.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QPainter>
+#include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
@@ -16,6 +21,7 @@
 #include "SarnixApp/controls/sep_combo_box.h"
 #include "SarnixApp/controls/static_plus.h"
 #include "SarnixApp/controls/text_progress_ctrl.h"
+#include "SarnixApp/controls/wheel_needs_focus.h"
 #include "tests/controls/widget_test_support.h"
 
 namespace {
@@ -396,3 +402,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A wheel turn over a drop-down list or spin box changes its value only once it has the focus;
+// otherwise the turn is left unaccepted, so the application hands it on to the page around it.
+TEST(SmallControlsTest, TheWheelChangesAValueOnlyWithTheFocus) {
+  CWheelNeedsFocus filter;
+  QApplication::instance()->installEventFilter(&filter);
+  QWidget page;
+  auto* list = new QComboBox(&page);
+  list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+  list->setCurrentIndex(1);
+  auto* spin = new QSpinBox(&page);
+  spin->setValue(50);
+  auto* layout = new QVBoxLayout(&page);
+  layout->addWidget(list);
+  layout->addWidget(spin);
+  page.show();
+  QApplication::setActiveWindow(&page);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  const auto value = [](QWidget* control) {
+    if (auto* asList = qobject_cast<QComboBox*>(control)) return asList->currentIndex();
+    return qobject_cast<QSpinBox*>(control)->value();
+  };
+  for (QWidget* control : std::initializer_list<QWidget*>{list, spin}) {
+    SCOPED_TRACE(control->metaObject()->className());
+    EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus) << "a wheel turn gives it no focus";
+    const auto turn = [&] {
+      QWheelEvent wheel(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(control, &wheel);
+      return wheel.isAccepted();
+    };
+    page.setFocus();
+    const int before = value(control);
+    EXPECT_FALSE(turn()) << "handed on";
+    EXPECT_EQ(value(control), before);
+    control->setFocus();
+    ASSERT_TRUE(control->hasFocus());
+    EXPECT_TRUE(turn());
+    EXPECT_NE(value(control), before);
+  }
+}

@@ -118,7 +118,7 @@ TEST_F(AdapterDiscoveryTest, TheOnlyAdapterOpensAtTheFirstScanWithoutAsking) {
   EXPECT_EQ(state_.ChipType[0], 0);
   EXPECT_EQ(state_.ChipType[1], 0);
   EXPECT_EQ(model_->GetHWA(), settings_.SPI_HWA);
-  EXPECT_EQ(DialogRows(), std::vector<QString>{"SX240001  (in use)"});
+  EXPECT_EQ(DialogRows(), std::vector<QString>{"SX240001  (open in this monitor)"});
   EXPECT_EQ(discovery_->SelectedRow(), 0);
 }
 
@@ -129,7 +129,7 @@ TEST_F(AdapterDiscoveryTest, TheRememberedAdapterOpensAmongSeveral) {
   EXPECT_EQ(CurrentSerial(), "SX240002A");
   EXPECT_NE(Debug().find("Open device SX240002 channel A...ok"), std::string::npos);
   EXPECT_FALSE(dialog_->isVisible());
-  EXPECT_EQ(DialogRows(), (std::vector<QString>{"SX240001", "SX240002  (in use)"}));
+  EXPECT_EQ(DialogRows(), (std::vector<QString>{"SX240001", "SX240002  (open in this monitor)"}));
 }
 
 // The serial remembered from the last run: none, or one not attached now.
@@ -149,7 +149,7 @@ TEST_P(AdapterChoiceTest, WithoutAClearChoiceTheUserPicksFromTheDialog) {
   EXPECT_TRUE(Open(0));
   EXPECT_EQ(CurrentSerial(), "SX240002A");
   EXPECT_EQ(reports_.status.back(), "USB: KELVOR - SARNIXD  IC: Unknown");
-  EXPECT_EQ(DialogRows(), (std::vector<QString>{"SX240001", "SX240002  (in use)"}));
+  EXPECT_EQ(DialogRows(), (std::vector<QString>{"SX240001", "SX240002  (open in this monitor)"}));
 
   // Picking the open adapter again changes nothing.
   ClickRow(1);
@@ -194,7 +194,7 @@ TEST_P(OtherDeviceTest, UnpluggingItLeavesTheOpenAdapterAlone) {
   EXPECT_EQ(Debug().find("OnDeviceRemoved"), std::string::npos);
   EXPECT_EQ(Occurrences(Debug(), "Open device SX240001 channel A"), 1) << "not reopened";
   EXPECT_EQ(reports_.deviceStatusChanged, 1);
-  EXPECT_EQ(DialogRows(), std::vector<QString>{"SX240001  (in use)"});
+  EXPECT_EQ(DialogRows(), std::vector<QString>{"SX240001  (open in this monitor)"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, OtherDeviceTest,

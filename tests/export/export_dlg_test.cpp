@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <optional>
 #include <filesystem>
@@ -283,6 +285,34 @@ TEST_F(ExportDlgTest, ControlsAreUsableAsTheStateAllows) {
   expect(enabled(*dialog), running, "exporting");
   ASSERT_TRUE(RunUntil([&] { return !dialog->IsExporting(); }));
   expect(enabled(*dialog), idle, "done");
+}
+
+// The folder can be typed: one that exists is taken into the settings when the entry is finished
+// or the export starts; otherwise the dialog says so, exports nothing and the settings keep the
+// last usable folder.
+TEST_F(ExportDlgTest, ATypedFolderIsCheckedBeforeItIsTaken) {
+  Record(0);
+  auto dialog = Dialog(0);
+  QLineEdit& field = dialog->Directory();
+  EXPECT_FALSE(field.isReadOnly());
+  const std::string usable = settings_.ExportDirectory;
+  const QString missing = QDir(folder_.path()).filePath(QStringLiteral("missing"));
+  field.selectAll();
+  QTest::keyClicks(&field, missing);
+  EXPECT_EQ(field.text(), missing);
+  EXPECT_FALSE(dialog->ExportButton().isEnabled());
+  EXPECT_EQ(dialog->Status().text(), QStringLiteral("The folder %1 does not exist.").arg(missing));
+  EXPECT_EQ(settings_.ExportDirectory, usable);
+
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("other")));
+  const QString other = QDir(folder_.path()).filePath(QStringLiteral("other"));
+  field.setText(other);
+  EXPECT_TRUE(dialog->ExportButton().isEnabled());
+  EXPECT_TRUE(dialog->Status().text().isEmpty());
+  EXPECT_EQ(settings_.ExportDirectory, usable) << "taken when the entry is finished";
+  EXPECT_EQ(Export(*dialog), kCompleted) << "into the typed folder";
+  EXPECT_EQ(settings_.ExportDirectory, QDir::toNativeSeparators(other).toStdString());
+  EXPECT_TRUE(fs::exists(Target()));
 }
 
 TEST_F(ExportDlgTest, TheTitleNamesTheChannel) {

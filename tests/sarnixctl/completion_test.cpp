@@ -55,7 +55,7 @@ TEST(CompletionTest, OffersWhatTheProgramTakesAtEachPlace) {
   document.close();
 
   const QStringList channels{"0", "1", "A", "B"};
-  const QStringList commands{"check", "cmd", "config", "doc", "eeprom", "info", "list", "read", "record", "write"};
+  const QStringList commands{"capture", "check", "cmd", "config", "doc", "eeprom", "info", "list", "read", "record", "write"};
   struct Case {
     QString line;
     QStringList offered;

@@ -377,12 +377,25 @@ TEST_F(Sarnixctl, EepromVerifyComparesTheImageWordByWord) {
   EXPECT_EQ(match.exitStatus, 0) << match.err;
   EXPECT_NE(match.out.find("match: yes"), std::string::npos) << match.out;
 
-  Arguments different = same;
-  different[5] = "0x04000401";  // CNTRLG
-  const ProgramRun mismatch = Run(different, kTalqMWithImage);
-  EXPECT_EQ(mismatch.exitStatus, 1);
-  EXPECT_NE(mismatch.err.find("word 2 CNTRLG (expected 0x04000401, read 0x04000400)"), std::string::npos) << mismatch.err;
-  EXPECT_EQ(mismatch.err.find("CFG1"), std::string::npos) << "only the differing word is named: " << mismatch.err;
+  // Each differing word is named with its register and the fields whose bits differ.
+  const struct {
+    std::size_t argument;
+    const char* word;
+    const char* named;
+    const char* notNamed;
+  } cases[] = {
+      {5, "0x04000401", "word 2 CNTRLG [CNTRLG_COS] (expected 0x04000401, read 0x04000400)", "CFG1"},
+      {3, "0x3F7510C9", "word 0 CFG1 [IRATE, MODE, FILTER, EADC] (expected 0x3F7510C9, read 0x3F771848)", "CNTRLG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    Arguments different = same;
+    different[c.argument] = c.word;
+    const ProgramRun mismatch = Run(different, kTalqMWithImage);
+    EXPECT_EQ(mismatch.exitStatus, 1);
+    EXPECT_NE(mismatch.err.find(c.named), std::string::npos) << mismatch.err;
+    EXPECT_EQ(mismatch.err.find(c.notNamed), std::string::npos) << "only the differing word is named: " << mismatch.err;
+  }
 }
 
 TEST_F(Sarnixctl, EepromProgramWritesTheImageAndReportsIt) {

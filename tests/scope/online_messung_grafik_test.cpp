@@ -26,24 +26,29 @@ QImage Render(COnlineMessungGrafik& picture, QSize size = kPlot.size()) {
 
 QRgb Pixel(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xFF000000u; }
 
-int CountColour(const QImage& image, QRect area, QRgb colour) {
+template <typename Matches>
+int CountMatching(const QImage& image, QRect area, Matches matches) {
   int found = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) found += Pixel(image, x, y) == colour ? 1 : 0;
+    for (int x = area.left(); x <= area.right(); ++x) found += matches(QColor::fromRgb(Pixel(image, x, y))) ? 1 : 0;
   }
   return found;
 }
 
+int CountColour(const QImage& image, QRect area, QRgb colour) {
+  return CountMatching(image, area, [colour](const QColor& c) { return c.rgb() == (colour | 0xFF000000u); });
+}
+
 // Text is antialiased: its pixels are shades of its colour.
 int CountReddish(const QImage& image, QRect area) {
-  int found = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor c = QColor::fromRgb(Pixel(image, x, y));
-      found += c.red() > 100 && c.green() < 50 && c.blue() < 50 ? 1 : 0;
-    }
-  }
-  return found;
+  return CountMatching(image, area, [](const QColor& c) { return c.red() > 100 && c.green() < 50 && c.blue() < 50; });
+}
+int CountBluish(const QImage& image, QRect area) {
+  return CountMatching(image, area, [](const QColor& c) { return c.blue() > 100 && c.blue() - c.red() > 60; });
+}
+int CountGreyish(const QImage& image, QRect area) {
+  return CountMatching(image, area,
+                       [](const QColor& c) { return c.red() > 40 && c.red() == c.green() && c.green() == c.blue(); });
 }
 
 TEST(OsziGeometry, GridLinesDivideThePlotAboveTheStrip) {
@@ -269,7 +274,7 @@ TEST_F(OsziPicture, CursorShowsItsLineAndOnlyValuesThatCouldBeRead) {
   Update();
   picture.OnHScroll(Scroll::ThumbTrack, 500);
   picture.OnMouse({200, 100}, Qt::LeftButton);
-  const QRect values(300, 0, 100, 20);
+  const QRect values(300, 36, 100, 20);  // below the record number and its time
   QImage image = Render(picture);
   EXPECT_EQ(Pixel(image, 200, 100), COnlineMessungGrafik::kCursorBlue);
   EXPECT_EQ(Pixel(image, 200, 2), COnlineMessungGrafik::kCursorBlue);  // top triangle
@@ -283,6 +288,39 @@ TEST_F(OsziPicture, CursorShowsItsLineAndOnlyValuesThatCouldBeRead) {
   // Back at the start of the recording the cursor goes.
   picture.OnHScroll(Scroll::ThumbTrack, 0);
   EXPECT_EQ(picture.Cursor(), -1);
+}
+
+// The cursor keeps its record while it is scrolled out of sight, but neither its line nor its
+// readout (record number, time, values) stays on screen meanwhile.
+TEST_F(OsziPicture, TheCursorAndItsReadoutLeaveTheScreenWithItsRecord) {
+  source.HorizontalTrack(0, 0, 10, 250.0f);
+  Update();
+  picture.OnHScroll(Scroll::ThumbTrack, 500);
+  picture.OnMouse({200, 100}, Qt::LeftButton);
+  const int cursor = picture.Cursor();
+  const QRect readout(300, 0, 100, 34);
+  EXPECT_GT(CountBluish(Render(picture), readout), 20) << "record number and time";
+
+  ASSERT_TRUE(picture.OnHScroll(Scroll::PageRight, 0));
+  EXPECT_EQ(picture.Cursor(), cursor);
+  const QImage away = Render(picture);
+  EXPECT_EQ(CountBluish(away, QRect(QPoint(0, 0), kPlot.size())), 0);
+  EXPECT_EQ(CountReddish(away, QRect(300, 0, 100, 100)), 0) << "no values";
+
+  ASSERT_TRUE(picture.OnHScroll(Scroll::PageLeft, 0));
+  const QImage back = Render(picture);
+  EXPECT_GT(CountBluish(back, readout), 20);
+  EXPECT_EQ(Pixel(back, 200, 100), COnlineMessungGrafik::kCursorBlue);
+}
+
+// The time graph numbers its divisions with the records at them, along the bottom of the plot.
+TEST_F(OsziPicture, TheTimeGraphNumbersTheRecordsAtItsDivisions) {
+  Update();
+  const QRect firstLabel(2, 300 - 16, 34, 14);
+  EXPECT_GT(CountGreyish(Render(picture), firstLabel), 5);
+  source.settings.GraphMode = OsziChannelSettings::kXYGraph;
+  Update();
+  EXPECT_EQ(CountGreyish(Render(picture), firstLabel), 0) << "no record axis on the X/Y graph";
 }
 
 TEST_F(OsziPicture, AccumulationPilesUpUntilReset) {

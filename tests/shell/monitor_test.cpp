@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -23,6 +26,7 @@
 #include "SarnixApp/acquisition/document_file.h"
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/controls/static_grafik_invalidate.h"
+#include "SarnixApp/device/debug_output.h"
 #include "SarnixApp/displays/vel_measurement1_dlg.h"
 #include "SarnixApp/displays/vel_measurement2_dlg.h"
 #include "SarnixApp/scope/online_messung_dlg.h"
@@ -58,6 +62,7 @@ class MonitorTest : public ::testing::Test {
 
   void TearDown() override {
     app_.reset();
+    SetDebugLevel(kDebugEvents);  // the level is the process's
     d2xx::InstallBackend(nullptr);
   }
 
@@ -104,7 +109,10 @@ TEST_F(MonitorTest, AnEmptyProfileStartsWithTheDefaultsAndGetsThemAllAtExit) {
   expected.StreamDirectory = streamDir_.path().toStdString();
   EXPECT_EQ(app_->Settings(), expected);
   EXPECT_EQ(Frame().windowTitle(), "Untitled - Sarnix");
-  EXPECT_EQ(Frame().size(), QSize(FrameDockLayout::kDefaultWidth, FrameDockLayout::kDefaultHeight));
+  // The default size, as far as the screen's available area allows.
+  const QRect area = Frame().screen()->availableGeometry();
+  EXPECT_EQ(Frame().width(), std::min(FrameDockLayout::kDefaultWidth, area.width()));
+  EXPECT_EQ(Frame().height(), std::min(FrameDockLayout::kDefaultHeight, area.height() - 40));
   ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
 
   app_->ExitInstance();
@@ -331,28 +339,52 @@ TEST_F(MonitorTest, TheExportCommandsOpenTheChannelsExportAndMeasuringPausesMean
   EXPECT_TRUE(RunUntil([&] { return app_->Streams()[0].GetRecordCount() > recorded; }));
 }
 
-TEST_F(MonitorTest, AChipThatStopsAnsweringWhileMeasuringEndsTheMeasurement) {
+TEST_F(MonitorTest, WithOnlyAMorvaModuleChannelBIsMeasured) {
+  Start("[adapter]\n[channel A]\nchip = none\n");
+  ASSERT_TRUE(RunUntil([&] { return app_->State().ChipType[1] != 0; }));
+  EXPECT_EQ(app_->State().ChipType[0], 0);
+  QPushButton& startStop = Bar().StartStopButton();
+  ASSERT_TRUE(RunUntil([&] { return startStop.isEnabled(); }));
+  startStop.click();
+  ASSERT_TRUE(RunUntil([&] { return app_->Streams()[1].GetRecordCount() >= 3; }));
+  EXPECT_EQ(app_->Streams()[0].GetRecordCount(), 0) << "channel A has no chip to sample";
+  EXPECT_EQ(startStop.text(), "Stop");
+}
+
+TEST_F(MonitorTest, AChipThatStopsAnsweringEndsItsChannelsRecordingAndTheLastOneEndsMeasuring) {
   Start();
   ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  ASSERT_TRUE(RunUntil([&] { return app_->State().ChipType[1] != 0; }));
   Bar().StartStopButton().click();
   ASSERT_TRUE(RunUntil([&] { return app_->Streams()[0].GetRecordCount() >= 30; }));
 
   const int recorded = app_->Streams()[0].GetRecordCount();
   backend_->Adapter(0).Channel(0).SetChipSilent(true);
-  ASSERT_TRUE(RunUntil([&] { return !app_->State().MeasurementActive; }));
-  EXPECT_EQ(Bar().StartStopButton().text(), "Start");
-  EXPECT_FALSE(Bar().StartStopButton().isEnabled());
-  EXPECT_EQ(Frame().DeviceText(), "USB: KELVOR - SARNIXD  IC: Unknown");
+  ASSERT_TRUE(RunUntil([&] { return Frame().DeviceText() == "USB: KELVOR - SARNIXD  IC: Unknown"; }));
+  // Told in the status line and the debug window, where later messages cannot hide it.
+  const QString told = app_->OutputWin()->Text().Text(DebugPane::Program);
+  EXPECT_TRUE(told.contains(QRegularExpression("channel A[^\n]*\\. Channel B goes on measuring\\.")))
+      << told.toStdString();
+  EXPECT_TRUE(app_->State().MeasurementActive);
+  EXPECT_TRUE(Bar().StartStopButton().isEnabled());
+  const int morvaRecorded = app_->Streams()[1].GetRecordCount();
+  EXPECT_TRUE(RunUntil([&] { return app_->Streams()[1].GetRecordCount() > morvaRecorded; }));
+  // Its answers of all ones are no samples.
   EXPECT_GE(app_->Streams()[0].GetRecordCount(), recorded) << "what was recorded stays";
-  // Its answers of all ones are no samples, and the user is told why measuring stopped.
   EXPECT_LE(app_->Streams()[0].GetRecordCount(), recorded + CTalqDoc::kBatchSize[0]);
-  const QString said = Frame().statusBar()->currentMessage();
-  EXPECT_TRUE(said.endsWith("Measuring stopped.")) << said.toStdString();
-  EXPECT_TRUE(said.contains("channel A")) << said.toStdString();
-  EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains(said));
   // The samples its reads did not bring are counted where the user sees them.
   EXPECT_TRUE(RunUntil([&] { return Frame().LostSamplesText().startsWith("Lost samples: A "); }));
   EXPECT_FALSE(Frame().LostSamplesText().startsWith("Lost samples: A 0,")) << Frame().LostSamplesText().toStdString();
+
+  backend_->Adapter(0).Channel(1).SetChipSilent(true);
+  ASSERT_TRUE(RunUntil([&] { return !app_->State().MeasurementActive; }));
+  EXPECT_EQ(Bar().StartStopButton().text(), "Start");
+  EXPECT_FALSE(Bar().StartStopButton().isEnabled());
+  EXPECT_TRUE(Bar().StartStopButton().toolTip().contains("identified chip")) << "a greyed Start says why";
+  const QString said = Frame().statusBar()->currentMessage();
+  EXPECT_TRUE(said.endsWith("Measuring stopped.")) << said.toStdString();
+  EXPECT_TRUE(said.contains("channel B")) << said.toStdString();
+  EXPECT_TRUE(app_->OutputWin()->Text().Text(DebugPane::Program).contains(said));
 }
 
 TEST_F(MonitorTest, StreamFilesThatCannotBeOpenedAreReportedAndMeasuringStaysOff) {
@@ -486,6 +518,22 @@ TEST_F(MonitorTest, TheLayoutComesBackAndResetPutsTheBarsHome) {
   Frame().Command(cmd::kViewResetLayout)->trigger();
   EXPECT_EQ(Frame().saveState(), afterReset) << "resetting again changes nothing";
   EXPECT_LT(Frame().MeasurementBar(0, 1).y(), Frame().MeasurementBar(1, 1).y()) << "the Morva bars below";
+
+  // In a large window the bars share all of its room, both bars of a chip equally tall, and none
+  // is smaller than what it shows.
+  Frame().resize(1600, 1000);
+  Frame().Command(cmd::kViewResetLayout)->trigger();
+  QApplication::processEvents();
+  EXPECT_GT(Frame().MeasurementBar(0, 1).width() + Frame().MeasurementBar(0, 2).width(), 1500);
+  EXPECT_GT(Frame().MeasurementBar(1, 1).y() + Frame().MeasurementBar(1, 1).height(), 850) << "down to the status bar";
+  EXPECT_EQ(Frame().MeasurementBar(1, 1).height(), Frame().MeasurementBar(1, 2).height());
+  EXPECT_EQ(Frame().MeasurementBar(0, 1).height(), Frame().MeasurementBar(0, 2).height());
+  for (int channel : {0, 1}) {
+    for (int number : {1, 2}) {
+      const QWidget& shown = *Frame().MeasurementBar(channel, number).widget();
+      EXPECT_GE(shown.height(), shown.sizeHint().height()) << channel << "/" << number << " cut off";
+    }
+  }
 }
 
 TEST_F(MonitorTest, TheOscilloscopeShowsTheRecordingLiveAndComesBackOpenAtTheNextStart) {
@@ -583,3 +631,49 @@ TEST_F(MonitorTest, TheDebugCommandShowsTheDebugWindowWithItsText) {
 }
 
 }  // namespace
+
+// The checked Debug Level chooses how much reaches the debug window: chip commands from level 4
+// on, every sample batch at level 5, nothing at all at level 0.
+TEST_F(MonitorTest, TheDebugLevelChoosesHowMuchTheDebugWindowIsTold) {
+  Start();
+  ASSERT_TRUE(WaitForDeviceText(kSarnixdTaliq));
+  const auto told = [&] { return app_->OutputWin()->Text().Text(DebugPane::Program); };
+  QAction& levelTwo = *Frame().Command(cmd::kDebugLevelFirst + kDebugEvents);
+  EXPECT_TRUE(levelTwo.isChecked()) << "the default level";
+  Bar().CommandButton(0, 0).click();  // ResCnt
+  EXPECT_FALSE(told().contains("Channel A: command 0x01")) << "commands are not told at level 2";
+
+  QAction& levelFive = *Frame().Command(cmd::kDebugLevelFirst + kDebugSamples);
+  levelFive.trigger();
+  EXPECT_TRUE(levelFive.isChecked());
+  EXPECT_FALSE(levelTwo.isChecked()) << "one level at a time";
+  Bar().CommandButton(0, 0).click();
+  EXPECT_TRUE(told().contains("Channel A: command 0x01 sent")) << told().toStdString();
+  Bar().StartStopButton().click();
+  EXPECT_TRUE(RunUntil([&] { return told().contains("Channel A: 10 of 10 samples read"); })) << told().toStdString();
+
+  Bar().StartStopButton().click();
+  ASSERT_TRUE(RunUntil([&] { return !app_->Document()->IsSampling(); }));
+  Frame().Command(cmd::kDebugLevelFirst)->trigger();
+  const QString before = told();
+  Bar().CommandButton(0, 0).click();
+  DebugPrintAt(kDebugFailures, "a failure\r\n");
+  EXPECT_EQ(told(), before) << "level 0 tells nothing";
+}
+
+// Every button of the tool bar says in the status line what it does.
+TEST_F(MonitorTest, EveryToolBarButtonHasItsStatusLineText) {
+  Start();
+  auto* toolBar = Frame().findChild<QToolBar*>(QStringLiteral("toolBar"));
+  ASSERT_NE(toolBar, nullptr);
+  int buttons = 0;
+  for (QToolButton* button : toolBar->findChildren<QToolButton*>()) {
+    if (button->objectName() == QLatin1String("qt_toolbar_ext_button")) continue;
+    const QAction* action = button->defaultAction();
+    const QString tip = action != nullptr ? action->statusTip() : button->statusTip();
+    EXPECT_FALSE(tip.isEmpty()) << (action != nullptr ? action->text() : button->objectName()).toStdString();
+    ++buttons;
+  }
+  EXPECT_EQ(buttons, 7) << "new, open, save, oscilloscope, export, configuration, about";
+  EXPECT_EQ(Frame().Command(cmd::kConfiguration)->statusTip(), "Opens the configuration dialog.");
+}

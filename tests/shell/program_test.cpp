@@ -54,11 +54,11 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, TheScreenshotRunSavesTheMainWindowAfterMeasuring) {
-  ASSERT_TRUE(Run({"--simulate", "--screenshot", Path("window.png"), "--measure", "1"}));
+  ASSERT_TRUE(Run({"--simulate", "--screenshot", Path("window.png"), "--measure", "1", "--size=1600x1000"}));
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program_.exitCode(), 0) << program_.readAllStandardError().toStdString();
   const QImage picture(Path("window.png"));
-  EXPECT_EQ(picture.size(), QSize(690, 780));
+  EXPECT_EQ(picture.size(), QSize(1600, 1000));
   EXPECT_EQ(ProfileValue("Options/DeviceSerialNo"), "SX240001A") << "the exit ran in order";
   ASSERT_EQ(ProfileValue("Options/StreamDirectory"), "") << "recorded into the default folder";
   const QDir streams(Path("runtime/sarnix-monitor/SX240001"));
@@ -168,6 +168,7 @@ TEST_F(ProgramTest, HelpAndVersionAnswerWithoutADisplay) {
 
 TEST_F(ProgramTest, ArgumentsItCannotUseAreRefusedWithTheUsage) {
   for (const QStringList& arguments : {QStringList{"--frobnicate"}, QStringList{"--measure", "3"},
+                                       QStringList{"--size", "1600"}, QStringList{"--size=100x1000"},
                                        QStringList{"--open", "oscilloscope-c"},
                                        QStringList{"--simulate=" + Path("missing.scenario")}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());

@@ -6,6 +6,7 @@
 #include <future>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 #include "sim_fixture.h"
 
@@ -43,10 +44,17 @@ TEST_F(MpsseBuffersTest, AReaderThatFallsBehindStallsTheBusAndLosesNothing) {
   });
   ASSERT_TRUE(Eventually([&] {
     std::uint32_t queued = 0;
-    // The driver's queue of 4 KiB takes eight whole packets.
-    return d2xx::GetQueueStatus(a, &queued) == d2xx::kOk && queued == 8 * 510;
+    // The driver's queue of 4 KiB has no room for another packet. (Usually eight whole ones; a
+    // writer thread held up past the latency timer lets a short packet go first.)
+    return d2xx::GetQueueStatus(a, &queued) == d2xx::kOk && queued + 510 > 4096;
   }));
-  const double stalledAt = ChannelA().BusBusySeconds();
+  // The writer's thread may still be handing over the last of what the engine can take.
+  double stalledAt = -1.0;
+  ASSERT_TRUE(Eventually([&] {
+    const double before = std::exchange(stalledAt, ChannelA().BusBusySeconds());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return before == stalledAt;
+  }));
   EXPECT_LE(stalledAt, (8192.0 / kSize + 2) * secondsPerShift) << "the engine stops once both buffers are full";
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // far longer than the rest of the block takes
   EXPECT_EQ(ChannelA().BusBusySeconds(), stalledAt) << "no clocking while nobody reads";

@@ -56,7 +56,7 @@ TEST(FtdiOverUsbDiscovery, PluggingInASecondAdapterKeepsTheOpenOne) {
   EXPECT_TRUE(model.IsDeviceOpen(1));
   EXPECT_EQ(std::string(current.SerialNumber), "SX240001A") << "the monitor did not switch";
   EXPECT_EQ(debug.Text().find("OnDeviceRemoved"), std::string::npos);
-  EXPECT_EQ(discovery.RowTexts(), (std::vector<QString>{"SX240001  (in use)", "SX240002"}));
+  EXPECT_EQ(discovery.RowTexts(), (std::vector<QString>{"SX240001  (open in this monitor)", "SX240002"}));
   EXPECT_EQ(dialogsShown, 0);
   model.CloseDevices();
 }

@@ -29,6 +29,7 @@ struct CommandOptions {
   std::optional<std::string> exportPath;
   std::optional<ExportFormat> exportFormat;
   std::optional<ExportType> exportType;
+  std::optional<std::string> outPath;
   std::optional<analysis::CheckTolerances> tolerances;
   std::optional<std::string> reportPath;
   bool yes = false;
@@ -102,6 +103,7 @@ constexpr std::array<std::string_view, 2> kExportFormatNames = {"csv", "dat2"};
 constexpr std::array<std::string_view, 2> kExportTypeNames = {"measure", "raw"};
 
 constexpr std::string_view kRecord = "record";
+constexpr std::string_view kCapture = "capture";
 constexpr std::string_view kCheck = "check";
 constexpr double kDefaultCheckSeconds = 20;
 constexpr double kMaxCheckSeconds = 3600;
@@ -113,7 +115,7 @@ bool InExistingFolder(std::string_view path) {
   return !path.empty() && (folder.empty() || std::filesystem::is_directory(folder, ignored));
 }
 
-constexpr std::array<OptionEntry, 24> kOptions = {{
+constexpr std::array<OptionEntry, 25> kOptions = {{
     {"--simulate", "SCENARIO", true, "use the emulated adapter (the default one, or the scenario file)",
      [](std::string_view value, ParsedOptions& o, std::string&) {
        o.global.scenario = std::string(value);
@@ -184,7 +186,7 @@ constexpr std::array<OptionEntry, 24> kOptions = {{
          error = "--channel takes " + std::string(kChannelChoices) + ", not '" + std::string(value) + "'";
        return o.command.channel.has_value();
      },
-     {kRecord, kCheck}},
+     {kRecord, kCapture, kCheck}},
     {"--samples",
      "N",
      false,
@@ -203,7 +205,7 @@ constexpr std::array<OptionEntry, 24> kOptions = {{
        error = "--seconds takes a number of seconds from 0.1 to 86400, not '" + std::string(value) + "'";
        return false;
      },
-     {kRecord, kCheck}},
+     {kRecord, kCapture, kCheck}},
     {"--interval",
      "MS",
      false,
@@ -242,7 +244,7 @@ constexpr std::array<OptionEntry, 24> kOptions = {{
        o.command.exportPath = std::string(value);
        return true;
      },
-     {kRecord}},
+     {kRecord, kCapture}},
     {"--format",
      "csv|dat2",
      false,
@@ -250,7 +252,7 @@ constexpr std::array<OptionEntry, 24> kOptions = {{
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyChoice(value, kExportFormatNames, o.command.exportFormat, error, "--format");
      },
-     {kRecord}},
+     {kRecord, kCapture}},
     {"--type",
      "measure|raw",
      false,
@@ -258,7 +260,16 @@ constexpr std::array<OptionEntry, 24> kOptions = {{
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        return ApplyChoice(value, kExportTypeNames, o.command.exportType, error, "--type");
      },
-     {kRecord}},
+     {kRecord, kCapture}},
+    {"--out",
+     "FILE",
+     false,
+     "keep the capture in FILE (replaced if it exists)",
+     [](std::string_view value, ParsedOptions& o, std::string&) {
+       o.command.outPath = std::string(value);
+       return true;
+     },
+     {kCapture}},
     {"--tolerances",
      "FILE",
      false,
@@ -347,6 +358,20 @@ Request ParseRecord(ArgumentReader& in, const CommandOptions& o) {
                                      o.streamDirectory, RecordExportOf(o, in)});
 }
 
+Request ParseCapture(ArgumentReader& in, const CommandOptions& o) {
+  if (o.channel.value_or(0) != 0) in.Fail("capture runs on channel A only: channel B is bit-banged and slow");
+  if (!o.seconds) in.Fail("missing --seconds");
+  std::optional<RecordExport> exportTo;
+  if (o.exportPath) {
+    if (!o.exportFormat) in.Fail("--export needs --format");
+    exportTo = RecordExport{*o.exportPath, o.exportFormat.value_or(ExportFormat::Csv),
+                            o.exportType.value_or(ExportType::MeasureData)};
+  } else if (o.exportFormat || o.exportType) {
+    in.Fail("--format and --type go with --export");
+  }
+  return DeviceRequest(CaptureRequest{o.seconds.value_or(0), o.outPath, exportTo});
+}
+
 Request ParseCheck(ArgumentReader& in, const CommandOptions& o) {
   const double seconds = o.seconds.value_or(kDefaultCheckSeconds);
   if (seconds > kMaxCheckSeconds) in.Fail("--seconds: a check records for at most 3600 s");
@@ -354,7 +379,7 @@ Request ParseCheck(ArgumentReader& in, const CommandOptions& o) {
                                     o.tolerances.value_or(analysis::CheckTolerances::Defaults()), o.reportPath});
 }
 
-constexpr std::array<CommandEntry, 15> kCommandTable = {{
+constexpr std::array<CommandEntry, 16> kCommandTable = {{
     {"list", "", "list the USB devices and the supported adapters",
      "Lists every USB device record (index, serial, description, type, flags) and marks the\n"
      "first record of each supported adapter. Opens nothing.",
@@ -437,6 +462,21 @@ constexpr std::array<CommandEntry, 15> kCommandTable = {{
      "the channel has no identified chip, when another program records into the stream files,\n"
      "and when the export fails. On a terminal, standard error shows the progress.",
      ParseRecord},
+    {kCapture,
+     "--seconds S [--channel A] [--out FILE]\n"
+     "       [--export FILE --format csv|dat2 [--type measure|raw]]",
+     "capture channel A at the SPI bus's own rate",
+     "Reads the seven sample registers of channel A pass after pass in blocks of a few\n"
+     "milliseconds of bus time, the next block queued while the answers of the last are read,\n"
+     "and the status word after every block. Each pass is a record stamped with its bus time in\n"
+     "microseconds (the block's start and the pass's place in it at the SPI clock, set with\n"
+     "--clock-divisor). --out keeps the capture file (a small header and the raw records);\n"
+     "without it the capture lies in a private temporary file removed at the end. --export\n"
+     "writes it as csv or dat2, physical values by default; its TimeStamp column counts\n"
+     "microseconds. Reports the samples, the rate, the rate the bus could carry, the gaps (blocks\n"
+     "the bus had to wait for) and the status-word errors seen. A capture cut short (the adapter\n"
+     "gone, a full disk, Ctrl+C) keeps and reports what was captured, exit status 1.",
+     ParseCapture},
     {kCheck,
      "[--channel CH] [--seconds S] [--tolerances FILE] [--report FILE.pdf]",
      "check the encoder signals against tolerances",

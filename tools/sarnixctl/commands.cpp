@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "SarnixApp/device/image_differences.h"
 #include "tools/sarnixctl/adapter_session.h"
+#include "tools/sarnixctl/capture_command.h"
 #include "tools/sarnixctl/check_command.h"
 #include "tools/sarnixctl/recording.h"
 #include "tools/sarnixctl/register_view.h"
@@ -194,19 +196,22 @@ class CommandRunner {
         WithProgress("verifying EEPROM", [&] { return model_.ReadEepromImage(request.channel, image); });
     if (status != d2xx::kOk) return DeviceFailure("reading the EEPROM", request.channel, status);
 
+    const chip::Chip chip = request.channel == 0 ? chip::Chip::Taliq : chip::Chip::Morva;
+    const auto chipType = static_cast<chip::ChipType>(request.channel == 0 ? model_.GetChipType(0) : chip::kChipUnknown);
     Node differences = Node::EmptyArray();
     std::string named;
-    for (std::size_t word = 0; word < chip::ChipConfigImage::kWordCount; ++word) {
-      if (image.Word(word) == request.image.Word(word)) continue;
-      const std::string name(ImageWordName(word));
+    for (const chip::WordDifference& each : chip::ImageDifferences(request.image, image, chip, chipType)) {
+      Node fields = Node::EmptyArray();
+      for (std::string_view field : each.Fields) fields.Append(Node(field));
       Node difference;
-      difference.Add("word", word)
-          .Add("register", name)
-          .Add("expected", Hex{request.image.Word(word), 8})
-          .Add("read", Hex{image.Word(word), 8});
+      difference.Add("word", each.Word)
+          .Add("register", std::string(chip::ImageWordName(each.Word)))
+          .Add("fields", std::move(fields))
+          .Add("expected", Hex{each.Expected, 8})
+          .Add("read", Hex{each.Found, 8});
       differences.Append(std::move(difference));
-      named += (named.empty() ? "" : ", ") + std::to_string(word) + " " + name + " (expected " +
-               HexText(request.image.Word(word), 8) + ", read " + HexText(image.Word(word), 8) + ")";
+      named += (named.empty() ? "" : ", ") + std::to_string(each.Word) + " " + chip::DifferencePlace(each) +
+               " (expected " + HexText(each.Expected, 8) + ", read " + HexText(each.Found, 8) + ")";
     }
     Node report;
     report.Add("channel", ChannelName(request.channel)).Add("match", named.empty()).Add("differences", std::move(differences));
@@ -215,6 +220,7 @@ class CommandRunner {
   }
 
   Outcome operator()(const RecordRequest& request) { return RunRecord(request, model_); }
+  Outcome operator()(const CaptureRequest& request) { return RunCapture(request, model_); }
 
   Outcome operator()(const CheckRequest& request) {
     return RunCheck(request, model_,
@@ -249,13 +255,14 @@ class CommandRunner {
 };
 
 // The channel whose chip registers a request reads or writes; none for the requests that look at
-// what answers (list, info) or check the chip themselves (record, check).
+// what answers (list, info) or check the chip themselves (record, capture, check).
 std::optional<int> ChipAccessChannel(const DeviceRequest& request) {
   return std::visit(
       [](const auto& chosen) -> std::optional<int> {
         using Chosen = std::decay_t<decltype(chosen)>;
         if constexpr (std::is_same_v<Chosen, ListRequest> || std::is_same_v<Chosen, InfoRequest> ||
-                      std::is_same_v<Chosen, RecordRequest> || std::is_same_v<Chosen, CheckRequest>) {
+                      std::is_same_v<Chosen, RecordRequest> || std::is_same_v<Chosen, CaptureRequest> ||
+                      std::is_same_v<Chosen, CheckRequest>) {
           return std::nullopt;
         } else {
           return chosen.channel;

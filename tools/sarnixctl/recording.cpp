@@ -17,6 +17,7 @@
 #include "SarnixApp/platform/window_messages.h"
 #include "SarnixApp/scope/value_catalogue.h"
 #include "SarnixApp/shell/app_settings.h"
+#include "tools/sarnixctl/export_run.h"
 #include "tools/sarnixctl/terminal.h"
 
 namespace sarnixctl {
@@ -135,30 +136,10 @@ std::optional<std::string> RunEngine(const RecordRequest& request, CTalqModell& 
   return failure;
 }
 
-// Writes the channel's recording with the export writer, one step of 100 records at a time;
-// why it failed, or nothing.
 std::optional<std::string> Export(const RecordExport& target, int channel, CStreamRingFile& stream) {
   const auto catalogue = BuildValueCatalogue();
-  CExportWriter writer(stream, catalogue,
-                       {.Channel = channel, .Type = target.type, .Format = target.format, .Path = target.path,
-                        .Overwrite = true});
-  ProgressLine progress;
-  ExportStatus status = ExportStatus::Running;
-  while ((status = writer.Step()) == ExportStatus::Running) {
-    progress.Show("exporting: " + std::to_string(writer.ProgressPosition()) + " of " +
-                  std::to_string(writer.ProgressRange()));
-  }
-  if (status == ExportStatus::Completed) return std::nullopt;
-  return writer.ErrorText().empty() ? "the export into " + target.path + " did not complete" : writer.ErrorText();
-}
-
-Node ExportReport(const RecordExport& target, int records) {
-  Node report;
-  report.Add("file", target.path)
-      .Add("format", target.format == ExportFormat::Csv ? "csv" : "dat2")
-      .Add("type", target.type == ExportType::MeasureData ? "measure" : "raw")
-      .Add("records", records);
-  return report;
+  CExportWriter writer(stream, catalogue, ExportOptionsFor(target, channel));
+  return RunExport(writer, target);
 }
 
 }  // namespace

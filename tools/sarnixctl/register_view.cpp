@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "SarnixApp/device/field_codecs.h"
+#include "SarnixApp/device/image_differences.h"
 
 namespace sarnixctl {
 namespace {
@@ -93,7 +94,7 @@ Node MorvaCfg1(std::uint32_t word) {
 // One group of fields per configuration word, under the word's register name.
 Node ByWord(std::array<Node, chip::ChipConfigImage::kWordCount> groups) {
   Node fields;
-  for (std::size_t word = 0; word < groups.size(); ++word) fields.Add(std::string(ImageWordName(word)), std::move(groups[word]));
+  for (std::size_t word = 0; word < groups.size(); ++word) fields.Add(std::string(chip::ImageWordName(word)), std::move(groups[word]));
   return fields;
 }
 
@@ -106,12 +107,10 @@ std::optional<std::string_view> RegisterName(std::uint8_t address, std::optional
   return std::nullopt;
 }
 
-std::string_view ImageWordName(std::size_t word) { return *RegisterName(chip::kConfigRegisters[word]); }
-
 Node ImageWords(const chip::ChipConfigImage& image) {
   Node words;
   for (std::size_t word = 0; word < chip::ChipConfigImage::kWordCount; ++word) {
-    words.Add(std::string(ImageWordName(word)), Hex{image.Word(word), 8});
+    words.Add(std::string(chip::ImageWordName(word)), Hex{image.Word(word), 8});
   }
   return words;
 }

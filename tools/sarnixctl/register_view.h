@@ -13,8 +13,6 @@ namespace sarnixctl {
 
 // The register table's name of the register at `address`, of `widthBits` when given.
 std::optional<std::string_view> RegisterName(std::uint8_t address, std::optional<unsigned> widthBits = {});
-// Name of configuration word `word` of the image (CFG1 ... RSV).
-std::string_view ImageWordName(std::size_t word);
 
 // The five words by register name.
 Node ImageWords(const chip::ChipConfigImage& image);

@@ -90,6 +90,13 @@ struct RecordRequest {
   std::optional<RecordExport> exportTo;
 };
 
+// Fast capture of channel A.
+struct CaptureRequest {
+  double seconds;
+  std::optional<std::string> outPath;  // none: a private temporary file, removed at the end
+  std::optional<RecordExport> exportTo;
+};
+
 // A signal check on the channel's recording.
 struct CheckRequest {
   int channel;
@@ -101,7 +108,7 @@ struct CheckRequest {
 using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
                                    ChipCommandRequest, ConfigReadRequest, ConfigWriteRequest,
                                    EepromReadRequest, EepromProgramRequest, EepromVerifyRequest,
-                                   RecordRequest, CheckRequest>;
+                                   RecordRequest, CaptureRequest, CheckRequest>;
 
 // Document files need no adapter.
 struct DocNewRequest {
