@@ -52,7 +52,7 @@ struct OptionEntry {
   // Stores the value; false with `error` set when the value is refused.
   bool (*apply)(std::string_view value, ParsedOptions& options, std::string& error);
   // The commands the option belongs to; none for a global option.
-  std::array<std::string_view, 2> commands = {};
+  std::array<std::string_view, 3> commands = {};
 
   bool IsGlobal() const { return commands[0].empty(); }
   bool BelongsTo(std::string_view command) const {
