@@ -1,4 +1,5 @@
-// Small dense linear systems of the least-squares fits, solved exactly by elimination.
+// Small dense linear systems of the least-squares fits (their normal equations), solved exactly by
+// elimination.
 #pragma once
 
 #include <array>
@@ -38,28 +39,5 @@ bool SolveInPlace(std::array<std::array<double, N>, N> m, std::array<double, N>&
   }
   return true;
 }
-
-// Accumulates the normal equations of a least-squares fit with N basis values per observation.
-template <std::size_t N>
-struct NormalEquations {
-  std::array<std::array<double, N>, N> matrix{};
-  std::array<double, N> rhs{};
-
-  void Add(const std::array<double, N>& basis, double observed) {
-    for (std::size_t i = 0; i < N; ++i) {
-      for (std::size_t j = i; j < N; ++j) matrix[i][j] += basis[i] * basis[j];
-      rhs[i] += basis[i] * observed;
-    }
-  }
-  // The coefficients, or false for a singular system.
-  bool Solve(std::array<double, N>& coefficients) const {
-    auto full = matrix;
-    for (std::size_t i = 0; i < N; ++i) {
-      for (std::size_t j = 0; j < i; ++j) full[i][j] = full[j][i];
-    }
-    coefficients = rhs;
-    return SolveInPlace(full, coefficients);
-  }
-};
 
 }  // namespace analysis

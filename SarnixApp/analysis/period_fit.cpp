@@ -14,8 +14,6 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 constexpr int kVectorSteps = 64;
 
-// The angle the scale moved through at time t, in radians from the period's start.
-double AngleAt(const PeriodSpan& period, double seconds) { return period.direction * kTwoPi * period.TurnsAt(seconds); }
 
 // A fitted signal: sine coefficient, cosine coefficient and offset of the angle.
 struct Wave {
@@ -23,7 +21,6 @@ struct Wave {
   double cosPart = 0.0;
   double offset = 0.0;
 
-  double At(double angle) const { return sinPart * std::sin(angle) + cosPart * std::cos(angle) + offset; }
   double Amplitude() const { return std::hypot(sinPart, cosPart); }
 };
 
@@ -32,10 +29,18 @@ double WrapDegrees(double degrees) { return degrees - 360.0 * std::round(degrees
 // The vector length's extremes over one turn of the fitted signals: the best of an even grid,
 // refined by the parabola through it and its neighbours.
 std::pair<double, double> VectorExtremes(const Wave& sine, const Wave& cosine) {
+  // The grid's sines and cosines, the same for every period.
+  static const auto kGrid = [] {
+    std::array<std::pair<double, double>, kVectorSteps> grid{};
+    for (int k = 0; k < kVectorSteps; ++k) grid[k] = {std::sin(kTwoPi * k / kVectorSteps), std::cos(kTwoPi * k / kVectorSteps)};
+    return grid;
+  }();
   std::array<double, kVectorSteps> length{};
   for (int k = 0; k < kVectorSteps; ++k) {
-    const double angle = kTwoPi * k / kVectorSteps;
-    length[k] = std::hypot(sine.At(angle), cosine.At(angle));
+    const auto [sin, cos] = kGrid[k];
+    const double s = sine.sinPart * sin + sine.cosPart * cos + sine.offset;
+    const double c = cosine.sinPart * sin + cosine.cosPart * cos + cosine.offset;
+    length[k] = std::sqrt(s * s + c * c);
   }
   auto refined = [&](int k) {
     const double left = length[(k + kVectorSteps - 1) % kVectorSteps];
@@ -49,27 +54,40 @@ std::pair<double, double> VectorExtremes(const Wave& sine, const Wave& cosine) {
   return {refined(static_cast<int>(low - length.begin())), refined(static_cast<int>(high - length.begin()))};
 }
 
-}  // namespace
+// The basis of every fit, the sine and cosine of the angle and 1, with the normal matrix it gives;
+// the same for every signal taken at the same times.
+using Basis = std::array<double, 3>;
+using BasisMatrix = std::array<std::array<double, 3>, 3>;
 
-std::optional<PeriodFigures> FitPeriod(std::span<const SignalSample> samples, const PeriodSpan& period,
-                                       double nominalMv) {
-  const std::span<const SignalSample> own = samples.subspan(period.first, period.end - period.first);
-  if (own.size() < kMinSamplesPerPeriod || period.Seconds() <= 0.0) return std::nullopt;
+// What one signal set's fit collects over a period: the right-hand sides of both signals against
+// the shared basis, their sum of squares, and the ellipse through the figure.
+class PeriodSums {
+ public:
+  explicit PeriodSums(double nominalMv) : ellipse_(nominalMv) {}
 
-  // Both signals share the basis, so one matrix serves both fits.
-  NormalEquations<3> sineEquations;
-  std::array<double, 3> cosineRhs{};
-  double sumSquares = 0.0;
-  for (const SignalSample& s : own) {
-    const double angle = AngleAt(period, s.seconds);
-    const std::array<double, 3> basis{std::sin(angle), std::cos(angle), 1.0};
-    sineEquations.Add(basis, s.sinMv);
-    for (int i = 0; i < 3; ++i) cosineRhs[i] += basis[i] * s.cosMv;
-    sumSquares += s.sinMv * s.sinMv + s.cosMv * s.cosMv;
+  void Add(const Basis& basis, const SignalSample& s) {
+    for (int i = 0; i < 3; ++i) {
+      sineRhs_[i] += basis[i] * s.sinMv;
+      cosineRhs_[i] += basis[i] * s.cosMv;
+    }
+    squares_ += s.sinMv * s.sinMv + s.cosMv * s.cosMv;
+    ellipse_.Add(s);
+    ++count_;
   }
-  NormalEquations<3> cosineEquations{sineEquations.matrix, cosineRhs};
-  std::array<double, 3> sc{}, cc{};
-  if (!sineEquations.Solve(sc) || !cosineEquations.Solve(cc)) return std::nullopt;
+  std::optional<PeriodFigures> Figures(const BasisMatrix& matrix, const PeriodSpan& period, double nominalMv) const;
+
+ private:
+  Basis sineRhs_{};
+  Basis cosineRhs_{};
+  double squares_ = 0.0;
+  EllipseFit ellipse_;
+  std::size_t count_ = 0;
+};
+
+std::optional<PeriodFigures> PeriodSums::Figures(const BasisMatrix& matrix, const PeriodSpan& period,
+                                                double nominalMv) const {
+  Basis sc = sineRhs_, cc = cosineRhs_;
+  if (!SolveInPlace(matrix, sc) || !SolveInPlace(matrix, cc)) return std::nullopt;
   const Wave sine{sc[0], sc[1], sc[2]};
   const Wave cosine{cc[0], cc[1], cc[2]};
   const double sinAmplitude = sine.Amplitude();
@@ -78,8 +96,8 @@ std::optional<PeriodFigures> FitPeriod(std::span<const SignalSample> samples, co
 
   // What the fits leave: the sum of squares less what the fitted coefficients explain.
   double explained = 0.0;
-  for (int i = 0; i < 3; ++i) explained += sc[i] * sineEquations.rhs[i] + cc[i] * cosineRhs[i];
-  const double residual = std::max(0.0, sumSquares - explained);
+  for (int i = 0; i < 3; ++i) explained += sc[i] * sineRhs_[i] + cc[i] * cosineRhs_[i];
+  const double residual = std::max(0.0, squares_ - explained);
   const double meanAmplitude = (sinAmplitude + cosAmplitude) / 2.0;
 
   // sine = A_s sin(angle + a_s), cosine = A_c cos(angle + a_c): the sine leads by 90 degrees plus
@@ -97,12 +115,53 @@ std::optional<PeriodFigures> FitPeriod(std::span<const SignalSample> samples, co
   f.sinOffsetMv = sine.offset;
   f.cosOffsetMv = cosine.offset;
   f.phaseShiftDeg = 90.0 + WrapDegrees((sinPhase - cosPhase) * kDegrees);
-  const std::optional<Ellipse> ellipse = FitEllipse(own, nominalMv);
+  const std::optional<Ellipse> ellipse = ellipse_.Solve();
   f.ellipsePhaseShiftDeg = ellipse ? 90.0 + ellipse->phaseErrorDeg : std::nan("");
   f.vectorMinPercent = 100.0 * vectorMin / nominalMv;
   f.vectorMaxPercent = 100.0 * vectorMax / nominalMv;
-  f.shapeDeviationPercent = 100.0 * std::sqrt(residual / (2.0 * own.size())) / meanAmplitude;
+  f.shapeDeviationPercent = 100.0 * std::sqrt(residual / (2.0 * static_cast<double>(count_))) / meanAmplitude;
   return f;
+}
+
+// Fits every sequence over the period; they share the sample times, so each sample's basis is
+// computed once.
+template <std::size_t N>
+std::array<std::optional<PeriodFigures>, N> FitSequences(const std::array<std::span<const SignalSample>, N>& sequences,
+                                                         const PeriodSpan& period, double nominalMv) {
+  std::array<std::optional<PeriodFigures>, N> figures;
+  const std::size_t count = period.end - period.first;
+  if (count < kMinSamplesPerPeriod || period.Seconds() <= 0.0) return figures;
+  std::array<PeriodSums, N> sums = [nominalMv] {
+    if constexpr (N == 1) return std::array<PeriodSums, 1>{PeriodSums(nominalMv)};
+    else return std::array<PeriodSums, 2>{PeriodSums(nominalMv), PeriodSums(nominalMv)};
+  }();
+  // The angle the scale moved through, in radians from the period's start.
+  const PeriodSpan::Turns turns = period.TurnsPolynomial();
+  const double radiansPerTurn = period.direction * kTwoPi;
+  const std::span<const SignalSample> times = sequences[0];
+  double ss = 0, sc = 0, cc = 0, s1 = 0, c1 = 0;
+  for (std::size_t i = period.first; i < period.end; ++i) {
+    const double angle = radiansPerTurn * turns.At(times[i].seconds - period.startSeconds);
+    const double sin = std::sin(angle), cos = std::cos(angle);
+    ss += sin * sin, sc += sin * cos, cc += cos * cos, s1 += sin, c1 += cos;
+    for (std::size_t k = 0; k < N; ++k) sums[k].Add({sin, cos, 1.0}, sequences[k][i]);
+  }
+  const BasisMatrix matrix{{{ss, sc, s1}, {sc, cc, c1}, {s1, c1, static_cast<double>(count)}}};
+  for (std::size_t k = 0; k < N; ++k) figures[k] = sums[k].Figures(matrix, period, nominalMv);
+  return figures;
+}
+
+}  // namespace
+
+std::optional<PeriodFigures> FitPeriod(std::span<const SignalSample> samples, const PeriodSpan& period,
+                                       double nominalMv) {
+  return FitSequences<1>({samples}, period, nominalMv)[0];
+}
+
+std::array<std::optional<PeriodFigures>, 2> FitPeriodPair(std::span<const SignalSample> first,
+                                                          std::span<const SignalSample> second,
+                                                          const PeriodSpan& period, double nominalMv) {
+  return FitSequences<2>({first, second}, period, nominalMv);
 }
 
 }  // namespace analysis

@@ -3,6 +3,7 @@
 // offsets do not bend it), and of the conic through its Lissajous figure.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 
@@ -33,5 +34,11 @@ inline constexpr std::size_t kMinSamplesPerPeriod = 12;
 // Nothing for a period with too few samples or a degenerate fit.
 std::optional<PeriodFigures> FitPeriod(std::span<const SignalSample> samples, const PeriodSpan& period,
                                        double nominalMv);
+
+// The same for two sequences taken at the same times (the raw and the corrected signals), which
+// share the period and the angle of every sample.
+std::array<std::optional<PeriodFigures>, 2> FitPeriodPair(std::span<const SignalSample> first,
+                                                          std::span<const SignalSample> second,
+                                                          const PeriodSpan& period, double nominalMv);
 
 }  // namespace analysis

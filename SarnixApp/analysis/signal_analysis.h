@@ -1,6 +1,7 @@
 // The analysis of one sample sequence: its periods' figures and what they say together.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -21,5 +22,10 @@ struct SignalAnalysis {
 };
 
 SignalAnalysis AnalyseSignal(std::span<const SignalSample> samples, double nominalMv);
+
+// Both sequences; where they were taken at the same times (the raw and the corrected values of
+// one recording) they share the periods, split by the first.
+std::array<SignalAnalysis, 2> AnalyseSignalPair(std::span<const SignalSample> first,
+                                                std::span<const SignalSample> second, double nominalMv);
 
 }  // namespace analysis

@@ -31,9 +31,9 @@ Extremes Over(const std::vector<PeriodFigures>& periods, Value value) {
   return e;
 }
 
-SignalResult Judge(std::span<const SignalSample> samples, const CheckTolerances& tolerances) {
+SignalResult Judge(SignalAnalysis analysis, const CheckTolerances& tolerances) {
   SignalResult result;
-  result.analysis = AnalyseSignal(samples, tolerances.nominalMv);
+  result.analysis = std::move(analysis);
   result.verdict = Verdict::Pass;
   for (const FigureDefinition& figure : kCheckFigures) {
     const Extremes e = Over(result.analysis.periods, [&figure](const PeriodFigures& p) { return p.*figure.member; });
@@ -72,8 +72,9 @@ std::string_view CheckResult::VerdictText() const {
 
 CheckResult RunSignalCheck(const CheckInput& input, const CheckTolerances& tolerances) {
   CheckResult result;
-  result.raw = Judge(input.raw, tolerances);
-  result.corrected = Judge(input.corrected, tolerances);
+  auto [raw, corrected] = AnalyseSignalPair(input.raw, input.corrected, tolerances.nominalMv);
+  result.raw = Judge(std::move(raw), tolerances);
+  result.corrected = Judge(std::move(corrected), tolerances);
   result.referenceMarks = input.referenceMarks;
   const auto& periods = result.raw.analysis.periods;
   const auto minPeriods = static_cast<std::size_t>(tolerances.minPeriods);

@@ -66,22 +66,27 @@ double CrossingTime(std::span<const SignalSample> samples, const std::vector<dou
   return between - intercept / slope;
 }
 
-// Quadratic through (x0, y0), (x1, y1), (x2, y2) at t.
-double Quadratic(double t, double x0, double y0, double x1, double y1, double x2, double y2) {
-  return y0 * (t - x1) * (t - x2) / ((x0 - x1) * (x0 - x2)) + y1 * (t - x0) * (t - x2) / ((x1 - x0) * (x1 - x2)) +
-         y2 * (t - x0) * (t - x1) / ((x2 - x0) * (x2 - x1));
+// The quadratic through (x0, y0), (x1, y1), (x2, y2), by divided differences.
+PeriodSpan::Turns Quadratic(double x0, double y0, double x1, double y1, double x2, double y2) {
+  const double first = (y1 - y0) / (x1 - x0);
+  const double second = ((y2 - y1) / (x2 - x1) - first) / (x2 - x0);
+  return {y0 - first * x0 + second * x0 * x1, first - second * (x0 + x1), second};
 }
 
 }  // namespace
 
-double PeriodSpan::TurnsAt(double seconds) const {
+PeriodSpan::Turns PeriodSpan::TurnsPolynomial() const {
+  const double end = Seconds();
   const bool before = !std::isnan(previousStartSeconds);
   const bool after = !std::isnan(nextEndSeconds);
-  if (!before && !after) return (seconds - startSeconds) / Seconds();
-  double sum = 0.0;
-  if (before) sum += Quadratic(seconds, previousStartSeconds, -1.0, startSeconds, 0.0, endSeconds, 1.0);
-  if (after) sum += Quadratic(seconds, startSeconds, 0.0, endSeconds, 1.0, nextEndSeconds, 2.0);
-  return sum / ((before ? 1 : 0) + (after ? 1 : 0));
+  if (!before && !after) return {0.0, 1.0 / end, 0.0};
+  // Times from the start; where both neighbours are there, the mean of the two quadratics.
+  Turns sum;
+  auto add = [&sum](const Turns& t) { sum = {sum.c0 + t.c0, sum.c1 + t.c1, sum.c2 + t.c2}; };
+  if (before) add(Quadratic(previousStartSeconds - startSeconds, -1.0, 0.0, 0.0, end, 1.0));
+  if (after) add(Quadratic(0.0, 0.0, end, 1.0, nextEndSeconds - startSeconds, 2.0));
+  const double count = (before ? 1.0 : 0.0) + (after ? 1.0 : 0.0);
+  return {sum.c0 / count, sum.c1 / count, sum.c2 / count};
 }
 
 double AngleTurns(const SignalSample& sample) {

@@ -26,9 +26,14 @@ struct PeriodSpan {
   double nextEndSeconds = 0.0;
 
   double Seconds() const { return endSeconds - startSeconds; }
-  // The turns moved from the start at time t, 0 ... 1 within the period: through the crossings
-  // around it, so a steady acceleration is followed exactly.
-  double TurnsAt(double seconds) const;
+
+  // The turns moved from the start, 0 ... 1 within the period, as a polynomial of the time since
+  // the start: through the crossings around it, so a steady acceleration is followed exactly.
+  struct Turns {
+    double c0 = 0.0, c1 = 0.0, c2 = 0.0;
+    double At(double sinceStart) const { return c0 + sinceStart * (c1 + sinceStart * c2); }
+  };
+  Turns TurnsPolynomial() const;
 };
 
 // The angle of one sample in turns, in (-0.5, 0.5].

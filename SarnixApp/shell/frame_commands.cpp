@@ -128,6 +128,9 @@ void FrameCommands::CreateWindowCommands() {
     connect(Add(channel == 0 ? cmd::kExportTaliq : cmd::kExportMorva,
                 channel == 0 ? QStringLiteral("Taliq...") : QStringLiteral("Morva Module...")),
             &QAction::triggered, this, [this, channel] { frame_.ShowExportDialog(channel); });
+    connect(Add(channel == 0 ? cmd::kSignalCheckTaliq : cmd::kSignalCheckMorva,
+                channel == 0 ? QStringLiteral("Taliq...") : QStringLiteral("Morva Module...")),
+            &QAction::triggered, this, [this, channel] { frame_.ShowSignalCheck(channel); });
   }
   QAction* configuration = Add(cmd::kConfiguration, QStringLiteral("Configuration..."), QStringLiteral("configuration"));
   // The menu command and the tool-bar button are one action: it takes the button's texts.
@@ -232,6 +235,9 @@ void FrameCommands::CreateMenus(QMenuBar& menuBar) {
   QMenu* exportMenu = extras->addMenu(ProgramIcon(QStringLiteral("export")), QStringLiteral("Export..."));
   exportMenu->addAction(Command(cmd::kExportTaliq));
   exportMenu->addAction(Command(cmd::kExportMorva));
+  QMenu* signalCheck = extras->addMenu(QStringLiteral("Signal Check"));
+  signalCheck->addAction(Command(cmd::kSignalCheckTaliq));
+  signalCheck->addAction(Command(cmd::kSignalCheckMorva));
   extras->addSeparator();
   extras->addAction(Command(cmd::kConfiguration));
 

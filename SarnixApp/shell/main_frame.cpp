@@ -17,6 +17,7 @@
 #include "SarnixApp/acquisition/oszi_document_source.h"
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/config/chip_channel.h"
+#include "SarnixApp/analysis/window/signal_check_dlg.h"
 #include "SarnixApp/config/config_dlg.h"
 #include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/device/debug_output.h"
@@ -241,6 +242,10 @@ QWidget* CMainFrame::CommandDialog(int id) const {
       return exportDialogs_[0];
     case cmd::kExportMorva:
       return exportDialogs_[1];
+    case cmd::kSignalCheckTaliq:
+      return signalChecks_[0];
+    case cmd::kSignalCheckMorva:
+      return signalChecks_[1];
     case cmd::kConfiguration:
       return configDlg_.get();
     case cmd::kOpenDebugWindow:
@@ -381,6 +386,24 @@ void CMainFrame::ShowAboutBox() {
   aboutBox_ = new CAboutDlg(app_.Model(), app_.State(), app_.CurrentAdapter(), app_.Program(), this);
   aboutBox_->setAttribute(Qt::WA_DeleteOnClose);
   aboutBox_->open();
+}
+
+void CMainFrame::ShowSignalCheck(int channel) {
+  if (!signalChecks_[channel]) {
+    // What the report says of the device: nothing here reads the chip, so the configuration is
+    // the document's image and the chip the one identified last.
+    auto describe = [this, channel] {
+      const auto type = static_cast<chip::ChipType>(app_.State().ChipType[channel].load());
+      const DocumentData& data = app_.Document()->Data();
+      return analysis::CheckReportHeader{
+          .adapterSerial = app_.Model().OpenAdapterSerial(),
+          .chip = std::string(channel == 1 ? (type != chip::kChipUnknown ? "Morva module" : "") : chip::ChipTypeName(type)),
+          .eeprom = analysis::ConfigurationWords(channel == 0 ? data.TalqConfig : data.MorvaConfig)};
+    };
+    signalChecks_[channel] = new analysis::CSignalCheckDlg(channel, app_.Streams()[channel], app_.State(), describe, this);
+  }
+  signalChecks_[channel]->show();
+  signalChecks_[channel]->raise();
 }
 
 CExportDlg* CMainFrame::ShowExportDialog(int channel) {

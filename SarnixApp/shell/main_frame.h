@@ -19,6 +19,9 @@
 #include "SarnixApp/shell/frame_dock_layout.h"
 #include "SarnixApp/shell/openable_dialogs.h"
 
+namespace analysis {
+class CSignalCheckDlg;
+}
 class CAboutDlg;
 class CConfigDlg;
 class COnlineMessungDlg;
@@ -54,6 +57,8 @@ class CMainFrame : public QMainWindow {
   // Opens the modal export dialog of the channel without waiting for it to close; measuring pauses
   // while it is open.
   CExportDlg* ShowExportDialog(int channel);
+  // The channel's Signal Check window, made at its first showing and kept while the frame lives.
+  void ShowSignalCheck(int channel);
   void ShowOscilloscope(int channel);
   void ShowConfiguration();
   void ShowAboutBox();
@@ -140,6 +145,7 @@ class CMainFrame : public QMainWindow {
   std::array<CVelMeasurement1Dlg*, 2> measurement1_{};
   std::array<CVelMeasurement2Dlg*, 2> measurement2_{};
   std::array<std::unique_ptr<COnlineMessungDlg>, 2> oscilloscopes_;  // top-level windows of their own
+  std::array<QPointer<analysis::CSignalCheckDlg>, 2> signalChecks_;
   std::array<QPointer<CExportDlg>, 2> exportDialogs_;                // while open; they delete themselves
   std::unique_ptr<CConfigDlg> configDlg_;                             // a top-level window of its own
   FrameStatusBar* status_ = nullptr;

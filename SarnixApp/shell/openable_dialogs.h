@@ -23,6 +23,8 @@ inline constexpr std::array kOpenableDialogs = std::to_array<OpenableDialog>({
     {"oscilloscope-b", cmd::kOscilloscopeMorva},
     {"export-a", cmd::kExportTaliq},
     {"export-b", cmd::kExportMorva},
+    {"signal-check-a", cmd::kSignalCheckTaliq},
+    {"signal-check-b", cmd::kSignalCheckMorva},
     {"configuration", cmd::kConfiguration},
     {"configuration:software", cmd::kConfiguration, ConfigPage::Software},
     {"configuration:streaming", cmd::kConfiguration, ConfigPage::Streaming},

@@ -11,9 +11,7 @@
 #include "SarnixApp/analysis/recorded_signals.h"
 #include "SarnixApp/analysis/report/check_report_pdf.h"
 #include "SarnixApp/analysis/signal_check.h"
-#include "SarnixApp/device/image_differences.h"
 #include "tools/sarnixctl/recording.h"
-#include "tools/sarnixctl/register_view.h"
 
 namespace sarnixctl {
 namespace {
@@ -94,11 +92,7 @@ int RingSize(int channel, std::chrono::milliseconds duration) {
 std::optional<std::vector<std::pair<std::string, std::string>>> EepromWords(CTalqModell& model, int channel) {
   chip::ChipConfigImage image;
   if (model.ReadEepromImage(channel, image) != d2xx::kOk) return std::nullopt;
-  std::vector<std::pair<std::string, std::string>> words;
-  for (std::size_t word = 0; word < chip::ChipConfigImage::kWordCount; ++word) {
-    words.emplace_back(std::string(chip::ImageWordName(word)), QString("0x%1").arg(image.Word(word), 8, 16, QChar('0')).toUpper().replace("0X", "0x").toStdString());
-  }
-  return words;
+  return analysis::ConfigurationWords(image);
 }
 
 // The PDF needs fonts, so a GUI application object; it shows nothing, so it needs no display.

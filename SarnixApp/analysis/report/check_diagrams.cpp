@@ -145,6 +145,18 @@ void PeriodPanel(QPainter& painter, const QRectF& area, const SignalResult& sign
 
 }  // namespace
 
+QColor VerdictColour(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Pass:
+      return QColor(30, 130, 30);
+    case Verdict::Warn:
+      return QColor(190, 130, 0);
+    case Verdict::Fail:
+      break;
+  }
+  return QColor(190, 30, 30);
+}
+
 void PaintSignals(QPainter& painter, const QRectF& area, std::span<const SignalSample> samples) {
   double low = 0, high = 0;
   for (const SignalSample& s : samples) low = std::min({low, s.sinMv, s.cosMv}), high = std::max({high, s.sinMv, s.cosMv});

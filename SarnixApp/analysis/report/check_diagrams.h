@@ -18,6 +18,9 @@ namespace analysis {
 // The painter's font measured on its device, whose resolution may not be the screen's.
 inline QFontMetricsF PainterMetrics(const QPainter& painter) { return QFontMetricsF(painter.font(), painter.device()); }
 
+// The colour of a verdict in texts and tables: green, amber, red.
+QColor VerdictColour(Verdict verdict);
+
 // Sine and cosine over time.
 void PaintSignals(QPainter& painter, const QRectF& area, std::span<const SignalSample> samples);
 // Amplitudes (upper half) and offsets (lower half) of every period, with the pass bands green and

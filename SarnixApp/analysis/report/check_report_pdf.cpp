@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "SarnixApp/analysis/report/check_diagrams.h"
@@ -15,18 +16,6 @@ namespace analysis {
 namespace {
 
 constexpr int kResolution = 150;  // dots per inch of the page's coordinates
-
-QColor VerdictColour(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Pass:
-      return QColor(30, 130, 30);
-    case Verdict::Warn:
-      return QColor(190, 130, 0);
-    case Verdict::Fail:
-      break;
-  }
-  return QColor(190, 30, 30);
-}
 
 QString Number(double value) { return std::isfinite(value) ? QString::number(value, 'f', 2) : QStringLiteral("-"); }
 
@@ -126,6 +115,18 @@ void DiagramPage(QPainter& painter, const QRectF& page, const CheckInput& input,
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> ConfigurationWords(const chip::ChipConfigImage& image) {
+  std::vector<std::pair<std::string, std::string>> words;
+  for (std::size_t word = 0; word < chip::ChipConfigImage::kWordCount; ++word) {
+    const auto row = std::ranges::find_if(chip::kRegisterTable, [word](const chip::RegisterInfo& r) {
+      return r.Address == chip::kConfigRegisters[word];
+    });
+    words.emplace_back(std::string(row->Name),
+                       QStringLiteral("0x%1").arg(image.Word(word), 8, 16, QLatin1Char('0')).toUpper().replace("0X", "0x").toStdString());
+  }
+  return words;
+}
 
 bool WriteCheckReportPdf(const std::string& path, const CheckReportHeader& header, const CheckInput& input,
                          const CheckResult& result, const CheckTolerances& tolerances, std::string& error) {

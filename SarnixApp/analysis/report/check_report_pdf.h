@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SarnixApp/analysis/check_tolerances.h"
+#include "SarnixApp/device/chip_registers.h"
 #include "SarnixApp/analysis/signal_check.h"
 
 namespace analysis {
@@ -19,6 +20,9 @@ struct CheckReportHeader {
   std::string date;     // when the check ran
   std::vector<std::pair<std::string, std::string>> eeprom;  // configuration words: name, value
 };
+
+// The five configuration words by register name, as "0x3F771048".
+std::vector<std::pair<std::string, std::string>> ConfigurationWords(const chip::ChipConfigImage& image);
 
 // The file takes its place only when complete; on failure `error` says why and an existing file
 // stays as it was.
