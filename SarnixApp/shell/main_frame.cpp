@@ -398,6 +398,8 @@ void CMainFrame::ShowSignalCheck(int channel) {
       return analysis::CheckReportHeader{
           .adapterSerial = app_.Model().OpenAdapterSerial(),
           .chip = std::string(channel == 1 ? (type != chip::kChipUnknown ? "Morva module" : "") : chip::ChipTypeName(type)),
+          .channel = {},  // the window names its channel and the time of the check
+          .date = {},
           .eeprom = analysis::ConfigurationWords(channel == 0 ? data.TalqConfig : data.MorvaConfig)};
     };
     signalChecks_[channel] = new analysis::CSignalCheckDlg(channel, app_.Streams()[channel], app_.State(), describe, this);
