@@ -59,7 +59,7 @@ class PageText {
 };
 
 void FigureTable(PageText& text, const QString& title, const SignalResult& signal) {
-  static const std::vector<double> kColumns = {0.0, 0.25, 0.32, 0.42, 0.52, 0.62, 0.77, 0.92};
+  static const std::vector<double> kColumns = {0.0, 0.24, 0.30, 0.38, 0.46, 0.54, 0.72, 0.90};
   text.Line(title + QString(": %1 periods, %2").arg(signal.analysis.periods.size()).arg(
                         QString::fromUtf8(VerdictName(signal.verdict).data())),
             11, true);
