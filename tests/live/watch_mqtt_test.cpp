@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -342,6 +343,34 @@ TEST_F(WatchMqtt, TheCheckAndTheStatusStayForLaterSubscribers) {
   ASSERT_TRUE(offline);
   EXPECT_EQ(Json(offline->payload)["state"].toString(), "offline");
   EXPECT_TRUE(told.empty());
+}
+
+// The signal check leaves its JSON report on the adapter's retained check topic, judged as on
+// standard output; a broker that is not there fails the check with a clear message.
+TEST_F(WatchMqtt, ACheckLeavesItsReportOnTheCheckTopic) {
+  BrokerProcess broker(BrokerFolder("check"));
+  ASSERT_TRUE(broker.Start());
+  const ProgramRun run = RunSarnixctl({"--simulate", "check", "--seconds", "3", "--mqtt", broker.Url("line")}, scratch_);
+  // The default encoder turns half a period a second: too few periods, which never passes.
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  Subscriber later(broker.Port(), "line/#");
+  std::optional<ReceivedMessage> check;
+  ASSERT_TRUE(later.WaitFor([&](const auto& messages) {
+    for (const ReceivedMessage& message : messages) {
+      if (message.topic == "line/SX240001/check") check = message;
+    }
+    return check.has_value();
+  }));
+  EXPECT_TRUE(check->retained);
+  const QJsonObject report = Json(check->payload);
+  EXPECT_EQ(report["verdict"].toString(), "too few periods");
+  EXPECT_EQ(report["channel"].toString(), "A");
+  EXPECT_FALSE(report["raw"].toObject()["figures"].toArray().isEmpty());
+
+  const ProgramRun absent =
+      RunSarnixctl({"--simulate", "check", "--seconds", "1", "--mqtt", "mqtt://127.0.0.1:1/line"}, scratch_);
+  EXPECT_EQ(absent.exitStatus, 1);
+  EXPECT_NE(absent.err.find("publishing the check failed"), std::string::npos) << absent.err;
 }
 
 }  // namespace

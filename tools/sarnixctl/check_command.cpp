@@ -5,12 +5,14 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "SarnixApp/acquisition/talq_doc.h"
 #include "SarnixApp/analysis/recorded_signals.h"
 #include "SarnixApp/analysis/report/check_report_pdf.h"
 #include "SarnixApp/analysis/signal_check.h"
+#include "SarnixApp/live/mqtt_publisher.h"
 #include "tools/sarnixctl/recording.h"
 
 namespace sarnixctl {
@@ -103,6 +105,24 @@ void StartReportApplication(std::optional<QGuiApplication>& application) {
   application.emplace(argc, argv);
 }
 
+// Leaves the report on the broker's retained check topic; why that failed, or nothing. One result
+// is the whole point, so the broker must answer now rather than after retries.
+std::optional<std::string> Publish(const MqttTarget& target, const std::string& serial, const LiveStatus& status,
+                                   const std::string& json) {
+  constexpr auto kBrokerWait = std::chrono::seconds(10);
+  MqttPublisher publisher(target.address, target.credentials, serial, target.queueCapacity,
+                          [](const std::string& text) { std::fprintf(stderr, "sarnixctl: %s\n", text.c_str()); });
+  std::string error;
+  if (!publisher.Start(error) || !publisher.WaitUntilConnected(kBrokerWait, error)) {
+    return "publishing the check failed: " + error;
+  }
+  publisher.SetStatus(status);
+  publisher.PublishCheck(json);
+  if (!publisher.WaitUntilSent(kBrokerWait)) return "publishing the check failed: the broker did not take it";
+  publisher.Stop(kBrokerWait);
+  return std::nullopt;
+}
+
 }  // namespace
 
 Outcome RunCheck(const CheckRequest& request, CTalqModell& model, const CheckedDevice& device) {
@@ -140,6 +160,14 @@ Outcome RunCheck(const CheckRequest& request, CTalqModell& model, const CheckedD
       report.Add("report", *request.reportPath);
     } else {
       message += (message.empty() ? "" : "; ") + error;
+      passed = false;
+    }
+  }
+  if (request.mqtt) {
+    LiveStatus status;
+    status.chips[static_cast<std::size_t>(request.channel)] = device.chip;
+    if (auto error = Publish(*request.mqtt, model.OpenAdapterSerial(), status, RenderJson(report))) {
+      message += (message.empty() ? "" : "; ") + *error;
       passed = false;
     }
   }

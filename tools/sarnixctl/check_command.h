@@ -1,5 +1,6 @@
 // The check command: the channel recorded for the requested time, its signals analysed period by
-// period against the tolerances, the figures and the verdict reported, and the PDF report written.
+// period against the tolerances, the figures and the verdict reported, the PDF report written and
+// the result published to a broker.
 #pragma once
 
 #include <string>

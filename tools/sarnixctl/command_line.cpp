@@ -98,14 +98,6 @@ Request ParseCapture(ArgumentReader& in, const CommandOptions& o) {
   return DeviceRequest(CaptureRequest{o.seconds.value_or(0), o.outPath, exportTo});
 }
 
-Request ParseCheck(ArgumentReader& in, const CommandOptions& o) {
-  if (o.channel == kBothChannels) in.Fail("check takes one channel: " + std::string(kChannelChoices));
-  const double seconds = o.seconds.value_or(kDefaultCheckSeconds);
-  if (seconds > kMaxCheckSeconds) in.Fail("--seconds: a check records for at most 3600 s");
-  return DeviceRequest(CheckRequest{std::max(o.channel.value_or(0), 0), std::chrono::milliseconds(std::llround(seconds * 1000)),
-                                    o.tolerances.value_or(analysis::CheckTolerances::Defaults()), o.reportPath});
-}
-
 // The credentials are read here, so a file others can read is refused before the adapter is touched.
 std::optional<MqttTarget> MqttTargetOf(const CommandOptions& o, ArgumentReader& in) {
   if (!o.mqtt) {
@@ -117,6 +109,15 @@ std::optional<MqttTarget> MqttTargetOf(const CommandOptions& o, ArgumentReader& 
   if (!credentials) in.Fail(error);
   return MqttTarget{*o.mqtt, credentials.value_or(BrokerCredentials{}),
                     static_cast<std::size_t>(o.mqttQueue.value_or(MqttPublisher::kDefaultQueueCapacity)), o.mqttRequired};
+}
+
+Request ParseCheck(ArgumentReader& in, const CommandOptions& o) {
+  if (o.channel == kBothChannels) in.Fail("check takes one channel: " + std::string(kChannelChoices));
+  const double seconds = o.seconds.value_or(kDefaultCheckSeconds);
+  if (seconds > kMaxCheckSeconds) in.Fail("--seconds: a check records for at most 3600 s");
+  return DeviceRequest(CheckRequest{std::max(o.channel.value_or(0), 0), std::chrono::milliseconds(std::llround(seconds * 1000)),
+                                    o.tolerances.value_or(analysis::CheckTolerances::Defaults()), o.reportPath,
+                                    MqttTargetOf(o, in)});
 }
 
 Request ParseWatch(ArgumentReader& in, const CommandOptions& o) {
@@ -246,7 +247,8 @@ constexpr std::array<CommandEntry, 17> kCommandTable = {{
      "gone, a full disk, Ctrl+C) keeps and reports what was captured, exit status 1.",
      ParseCapture},
     {kCheck,
-     "[--channel CH] [--seconds S] [--tolerances FILE] [--report FILE.pdf]",
+     "[--channel CH] [--seconds S] [--tolerances FILE] [--report FILE.pdf]\n"
+     "       [--mqtt URL [--mqtt-credentials FILE]]",
      "check the encoder signals against tolerances",
      "Records the channel (default A) for S seconds (default 20) as the monitor does and\n"
      "analyses every signal period of sine and cosine, both as the ADCs saw them and as the chip\n"
@@ -257,9 +259,10 @@ constexpr std::array<CommandEntry, 17> kCommandTable = {{
      "tolerances ask for (a standstill) is reported as such and never passes. The tolerance file\n"
      "names the figures it changes, one a line: 'sin_offset = -25 25 -90 90' (pass band, then\n"
      "limits), 'nominal_mv = 500', 'min_periods = 3'. --report writes a PDF with the device, its\n"
-     "EEPROM configuration, the figures, the verdict and the diagrams.\n"
+     "EEPROM configuration, the figures, the verdict and the diagrams. --mqtt leaves the JSON\n"
+     "report on the broker's retained PREFIX/SERIAL/check topic (the broker must be reachable).\n"
      "Exits with 0 when the check passes or warns, 1 when it fails, has too few periods, or the\n"
-     "recording fails.",
+     "recording fails or the report cannot be written or published.",
      ParseCheck},
     {"doc new", "FILE", "write a new document file",
      "Writes a document with the values of a new document: the factory configuration images,\n"

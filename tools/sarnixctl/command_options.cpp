@@ -181,13 +181,13 @@ constexpr std::array<OptionEntry, 30> kOptions = {{
     {"--mqtt",
      "URL",
      false,
-     "publish to the broker at mqtt[s]://HOST[:PORT]/PREFIX instead of printing",
+     "publish to the broker at mqtt[s]://HOST[:PORT]/PREFIX (watch: instead of printing)",
      [](std::string_view value, ParsedOptions& o, std::string& error) {
        o.command.mqtt = ParseBrokerAddress(value, error);
        if (!error.empty()) error = "--mqtt: " + error;
        return o.command.mqtt.has_value();
      },
-     {kWatch}},
+     {kWatch, kCheck}},
     {"--mqtt-credentials",
      "FILE",
      false,
@@ -196,7 +196,7 @@ constexpr std::array<OptionEntry, 30> kOptions = {{
        o.command.mqttCredentials = std::string(value);
        return true;
      },
-     {kWatch}},
+     {kWatch, kCheck}},
     {"--mqtt-queue",
      "N",
      false,

@@ -123,6 +123,7 @@ struct CheckRequest {
   std::chrono::milliseconds duration;
   analysis::CheckTolerances tolerances;
   std::optional<std::string> reportPath;  // the PDF report
+  std::optional<MqttTarget> mqtt;         // the broker that keeps the result on its check topic
 };
 
 using DeviceRequest = std::variant<ListRequest, InfoRequest, ReadRequest, WriteRequest,
